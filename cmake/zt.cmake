@@ -1,0 +1,33 @@
+# Helpers shared by the folders' CMakeLists.txt files.
+
+# A module of the system: an ELF shared object with the historical file name (NAME.dll) in the
+# module directory. Modules reach the library only through the services table.
+function(zt_add_module name)
+  add_library(${name} MODULE ${ARGN})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR})
+  set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".dll" OUTPUT_NAME ${name}
+    LIBRARY_OUTPUT_DIRECTORY ${ZT_MODULE_DIR}
+    C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
+endfunction()
+
+# A module built only for tests, into testmods/SET/FILE (FILE may differ from the target name,
+# so that several sets can hold a "jxad.dll").
+function(zt_add_test_module target set file)
+  add_library(${target} MODULE ${ARGN})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR})
+  set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX "" OUTPUT_NAME ${file}
+    LIBRARY_OUTPUT_DIRECTORY ${ZT_TESTMODS_DIR}/${set}
+    C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden)
+endfunction()
+
+# A GoogleTest executable; each test runs in its own process under CTest.
+function(zt_add_gtest name)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE ztutil_static zt_testsupport GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    ZT_MODULE_DIR="${ZT_MODULE_DIR}/"
+    ZT_TESTMODS_DIR="${ZT_TESTMODS_DIR}/"
+    ZT_SOURCE_DIR="${CMAKE_SOURCE_DIR}/")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 120)
+endfunction()

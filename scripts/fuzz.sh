@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for a bounded time (FUZZ_SECONDS).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR=${FUZZ_BUILD_DIR:-build-fuzz}
+SECONDS_EACH=${FUZZ_SECONDS:-30}
+ls fuzz/fuzz_*.cpp >/dev/null 2>&1 || { echo "fuzz: no targets"; exit 0; }
+CC=clang CXX=clang++ BUILD_DIR=$BUILD_DIR bash scripts/build.sh -DZT_BUILD_FUZZ=ON \
+  -DZT_BUILD_TESTS=OFF -DZT_BUILD_BENCH=OFF
+for src in fuzz/fuzz_*.cpp; do
+  name=$(basename "$src" .cpp)
+  corpus="fuzz/corpus/${name#fuzz_}"
+  work=$(mktemp -d)
+  [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/ 2>/dev/null || true
+  echo "fuzz: $name for ${SECONDS_EACH}s"
+  "$BUILD_DIR/fuzz/$name" -max_total_time="$SECONDS_EACH" -print_final_stats=0 "$work" 2>&1 | tail -n 3
+  rm -rf "$work"
+done
