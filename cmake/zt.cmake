@@ -29,5 +29,8 @@ function(zt_add_gtest name)
     ZT_MODULE_DIR="${ZT_MODULE_DIR}/"
     ZT_TESTMODS_DIR="${ZT_TESTMODS_DIR}/"
     ZT_SOURCE_DIR="${CMAKE_SOURCE_DIR}/")
+  # The controllable test detector is reachable by its bare name, so a table can be created over
+  # any fixture module directory that has no "jxad.dll" of its own.
+  set_target_properties(${name} PROPERTIES BUILD_RPATH "${ZT_TESTMODS_DIR}/detect")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 120)
 endfunction()

@@ -1,10 +1,13 @@
-// Stores this subsystem's function slots in a new table.
+// Stores the function slots of format detection and document properties in a new table.
 #include "core/state.h"
+#include "formats/formats.h"
 
 namespace zt {
 
 void FillFormatsSlots(ZAPIServices *t) {
-    (void)t; // nothing of this subsystem is built yet: its slots stay null
+    FillDetectSlots(t);
+    FillResolveSlots(t);
+    FillPropertySlots(t);
 }
 
 } // namespace zt

@@ -1,0 +1,8 @@
+// Placeholder until this part of the subsystem lands: its slots stay null.
+#include "formats/formats.h"
+
+namespace zt {
+
+void FillPropertySlots(ZAPIServices *t) { (void)t; }
+
+} // namespace zt
