@@ -50,6 +50,7 @@ struct File {
     uint32_t miniChainLen;
     uint64_t miniStreamSize;
     bool miniLoaded;
+    bool miniOk;
     // The current stream.
     bool open;
     bool mini;
@@ -236,9 +237,7 @@ uint64_t EntrySize(File *f, const uint8_t *e) {
     return f->sectorShift == 9 ? lo : (hi << 32 | lo);
 }
 
-bool LoadMini(File *f) {
-    if (f->miniLoaded) return f->miniFat != nullptr || f->miniFatSectors == 0;
-    f->miniLoaded = true;
+bool LoadMiniTables(File *f) {
     const uint8_t *root = Entry(f, 0);
     f->miniStreamSize = EntrySize(f, root);
     if (f->miniStreamSize > 0x7FFFFFFFu) return false;
@@ -246,8 +245,10 @@ bool LoadMini(File *f) {
     if (want) {
         f->miniChain = static_cast<uint32_t *>(Alloc(f, uint64_t(want) * 4));
         if (!f->miniChain) return false;
-        if (!WalkChecked(f, f->fat, f->fatCount, Le32(root + 116), want, want, f->miniChain,
-                         &f->miniChainLen)) {
+        bool ok = WalkChecked(f, f->fat, f->fatCount, Le32(root + 116), want, want, f->miniChain,
+                              &f->miniChainLen);
+        for (uint32_t k = 0; ok && k < f->miniChainLen; ++k) ok = SectorInFile(f, f->miniChain[k]);
+        if (!ok) {
             Free(f, f->miniChain);
             f->miniChain = nullptr;
             return false;
@@ -282,6 +283,15 @@ bool LoadMini(File *f) {
     Free(f, chain);
     f->miniFatCount = len * perSector;
     return true;
+}
+
+// The mini stream's sectors and the mini FAT, loaded once on first need; a failure is kept.
+bool LoadMini(File *f) {
+    if (!f->miniLoaded) {
+        f->miniLoaded = true;
+        f->miniOk = LoadMiniTables(f);
+    }
+    return f->miniOk;
 }
 
 // Directory names are UTF-16; the names asked for are 8-bit. The format compares names after
@@ -401,9 +411,11 @@ int32_t OpenStream(File *f, const char *name) {
         if (!chain) return 0;
         bool ok = mini ? WalkChecked(f, f->miniFat, f->miniFatCount, Le32(e + 116), want, want, chain, &len)
                        : WalkChecked(f, f->fat, f->fatCount, Le32(e + 116), want, want, chain, &len);
-        // Mini sectors must lie inside the mini stream.
-        for (uint32_t k = 0; ok && mini && k < len; ++k)
-            ok = (uint64_t(chain[k]) + 1) * kMiniSectorSize <= f->miniStreamSize;
+        // Mini sectors must lie inside the mini stream, sectors inside the file: a stream that
+        // opens reads whole.
+        for (uint32_t k = 0; ok && k < len; ++k)
+            ok = mini ? (uint64_t(chain[k]) + 1) * kMiniSectorSize <= f->miniStreamSize
+                      : SectorInFile(f, chain[k]);
         if (!ok) {
             Free(f, chain);
             return 0;

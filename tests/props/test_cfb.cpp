@@ -135,6 +135,9 @@ TEST(PropsCfb, RefusesMalformedContainers) {
         if (d.f) {
             EXPECT_EQ(ztcfb::OpenStream(d.f, "cutoff"), 1) << c.what << ": other streams stay readable";
         }
+        if (d.f && std::strcmp(c.what, "mini stream chain broken") == 0) {
+            EXPECT_EQ(ztcfb::OpenStream(d.f, "exact64"), 0) << "a broken mini stream stays broken";
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -25,38 +26,71 @@ namespace ztsa {
 
 namespace {
 
-// ---- The document as an IOObj over a file. ----
+// ---- The document as an IOObj over its bytes. ----
+// Documents are read into memory whole (the property readers jump around the file, and a
+// buffered file stream would go back to the system for nearly every jump).
 
-struct FileIO {
+struct MemoryIO {
     IOObj obj;
-    std::FILE *f;
+    const std::string *data;
+    int64_t pos;
 };
 
-std::FILE *FileOf(IOObj *o) { return reinterpret_cast<FileIO *>(o)->f; }
-int32_t ZT_CALL FOpen(IOObj *o) { return FileOf(o) ? 1 : 0; }
-int32_t ZT_CALL FRead(IOObj *o, void *buf, int32_t n) {
-    return n > 0 ? static_cast<int32_t>(std::fread(buf, 1, size_t(n), FileOf(o))) : 0;
+MemoryIO *Of(IOObj *o) { return reinterpret_cast<MemoryIO *>(o); }
+int32_t ZT_CALL MOpen(IOObj *o) { return 1; }
+int32_t ZT_CALL MRead(IOObj *o, void *buf, int32_t n) {
+    MemoryIO *m = Of(o);
+    int64_t left = int64_t(m->data->size()) - m->pos;
+    if (n <= 0 || left <= 0) return 0;
+    int32_t k = static_cast<int32_t>(std::min<int64_t>(n, left));
+    std::memcpy(buf, m->data->data() + m->pos, size_t(k));
+    m->pos += k;
+    return k;
 }
-int32_t ZT_CALL FSeek(IOObj *o, int32_t off, int32_t origin) {
-    return std::fseek(FileOf(o), off, origin) == 0 ? 1 : 0;
+int32_t ZT_CALL MSeek(IOObj *o, int32_t off, int32_t origin) {
+    MemoryIO *m = Of(o);
+    int64_t base = origin == 0 ? 0 : origin == 1 ? m->pos : origin == 2 ? int64_t(m->data->size()) : -1;
+    if (base < 0 || base + off < 0) return 0;
+    m->pos = base + off;
+    return 1;
 }
-int32_t ZT_CALL FTell(IOObj *o) {
-    long p = std::ftell(FileOf(o));
-    return p < 0 || p > 0x7FFFFFFF ? -1 : static_cast<int32_t>(p);
-}
-int32_t ZT_CALL FClose(IOObj *o) { return 1; }
+int32_t ZT_CALL MTell(IOObj *o) { return Of(o)->pos > 0x7FFFFFFF ? -1 : int32_t(Of(o)->pos); }
+int32_t ZT_CALL MClose(IOObj *o) { return 1; }
 
-void InitFileIO(FileIO *io, std::FILE *f) {
+void InitMemoryIO(MemoryIO *io, const std::string *data) {
     std::memset(io, 0, sizeof *io);
-    io->f = f;
+    io->data = data;
     io->obj.kind = IOOBJ_KIND_LIVE;
     io->obj.mode = IO_MODE_INPUT_STREAM;
     io->obj.size = -1;
-    io->obj.Open = FOpen;
-    io->obj.Read = FRead;
-    io->obj.Seek = FSeek;
-    io->obj.Tell = FTell;
-    io->obj.Close = FClose;
+    io->obj.Open = MOpen;
+    io->obj.Read = MRead;
+    io->obj.Seek = MSeek;
+    io->obj.Tell = MTell;
+    io->obj.Close = MClose;
+}
+
+// The whole file; false with errno set when it cannot be read. Files beyond what a 32-bit
+// stream position reaches are refused.
+bool ReadWhole(const std::string &path, std::string *out) {
+    std::FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    out->clear();
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        if (out->size() + n > 0x7FFFFFFFu) {
+            std::fclose(f);
+            errno = EFBIG;
+            return false;
+        }
+        out->append(buf, n);
+    }
+    bool ok = !std::ferror(f);
+    int saved = errno;
+    std::fclose(f);
+    errno = saved ? saved : EIO;
+    return ok;
 }
 
 // ---- Character sets. ----
@@ -78,8 +112,13 @@ const char *IconvName(int32_t id) {
 // Text in `charset` (0: UTF-8 already) as UTF-8; bytes iconv cannot take become U+FFFD.
 std::string ToUtf8(const std::string &s, int32_t charset) {
     if (charset == 0) return s;
-    iconv_t cd = iconv_open("UTF-8", IconvName(charset));
+    // One converter per character set for the whole run: opening one loads its tables.
+    static std::map<int32_t, iconv_t> open;
+    auto it = open.find(charset);
+    if (it == open.end()) it = open.emplace(charset, iconv_open("UTF-8", IconvName(charset))).first;
+    iconv_t cd = it->second;
     if (cd == iconv_t(-1)) return s;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
     std::string out;
     char buf[1024];
     char *in = const_cast<char *>(s.data());
@@ -95,7 +134,6 @@ std::string ToUtf8(const std::string &s, int32_t charset) {
             --left;
         }
     }
-    iconv_close(cd);
     return out;
 }
 
@@ -228,22 +266,22 @@ int32_t PropertySetCodePage(ZAPIServices *t, IOObj *io, int32_t *charset) {
 
 // Reads one document; false when the file cannot be read at all.
 bool ReadDocument(ZAPIServices *t, Document *d, std::string *error) {
-    std::FILE *f = std::fopen(d->path.c_str(), "rb");
-    if (!f) {
+    std::string bytes;
+    if (!ReadWhole(d->path, &bytes)) {
         *error = std::strerror(errno);
         return false;
     }
-    FileIO io;
-    InitFileIO(&io, f);
+    MemoryIO io;
+    InitMemoryIO(&io, &bytes);
     DetectInfo info{};
     info.state = -1;
     info.stream = &io.obj;
     info.services = t;
     if (t->ZTSAAutoDetect && t->ZTSAAutoDetect(t, &info)) d->format = info.format;
-    std::fseek(f, 0, SEEK_SET);
+    io.pos = 0;
     int32_t charset = 0;
     int32_t cp = PropertySetCodePage(t, &io.obj, &charset);
-    std::fseek(f, 0, SEEK_SET);
+    io.pos = 0;
     if (cp == 65001) {
         // UTF-8 property sets: nothing in the map, so the texts come through as stored.
         SetCharset(t, 7);
@@ -272,7 +310,6 @@ bool ReadDocument(ZAPIServices *t, Document *d, std::string *error) {
         }
         d->nameCharset = d->textCharset;
     }
-    std::fclose(f);
     return true;
 }
 
@@ -323,6 +360,24 @@ std::vector<Row> Rows(const Document &d) {
     return rows;
 }
 
+// Columns on a terminal: East Asian wide characters take two cells.
+size_t DisplayWidth(const std::string &s) {
+    size_t w = 0;
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
+        uint32_t cp = n == 1 ? c : c & (0x7F >> n);
+        for (size_t k = 1; k < n && i + k < s.size(); ++k) cp = cp << 6 | (s[i + k] & 0x3F);
+        bool wide = (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0xA4CF) ||
+                    (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+                    (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFF60) ||
+                    (cp >= 0xFFE0 && cp <= 0xFFE6) || (cp >= 0x20000 && cp <= 0x3FFFD);
+        w += wide ? 2 : 1;
+        i += n;
+    }
+    return w;
+}
+
 void PrintTable(const Document &d, const std::vector<Row> &rows) {
     std::printf("%s  (format %d)\n", d.path.c_str(), d.format);
     if (rows.empty()) {
@@ -330,11 +385,11 @@ void PrintTable(const Document &d, const std::vector<Row> &rows) {
         return;
     }
     size_t w = 4;
-    for (const Row &r : rows) w = std::max(w, r.name.size());
+    for (const Row &r : rows) w = std::max(w, DisplayWidth(r.name));
     for (const Row &r : rows) {
-        // Names may hold multibyte UTF-8: pad by bytes beyond what the text takes.
-        std::printf("  %3d  %-*s  %-6s  %s\n", r.index, int(w), r.name.c_str(), TypeName(r.type),
-                    r.text.c_str());
+        std::string pad(w - DisplayWidth(r.name), ' ');
+        std::printf("  %3d  %s%s  %-6s  %s\n", r.index, r.name.c_str(), pad.c_str(),
+                    TypeName(r.type), r.text.c_str());
     }
 }
 
