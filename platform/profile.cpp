@@ -130,7 +130,7 @@ private:
             } else if (inTarget_ && usable_) {
                 state_ = State::Key;
                 key_.Reset();
-                key_.Feed(c);
+                Step(c); // may already be the '=' of an empty key
             } else {
                 state_ = State::Skip;
             }
