@@ -210,8 +210,14 @@ std::string FixtureFormats() {
     return ini;
 }
 
-void Resolve(benchmark::State &state, int32_t format, int32_t kind, int32_t r1) {
-    const std::string ini = Files().Write("formats.ini", FixtureFormats());
+void Resolve(benchmark::State &state, int32_t format, int32_t kind, int32_t r1,
+             const std::string &shipped = "") {
+    const std::string ini =
+        shipped.empty() ? Files().Write("formats.ini", FixtureFormats()) : shipped;
+    if (!std::filesystem::exists(ini)) {
+        state.SkipWithError("no formats file");
+        return;
+    }
     ZAPIServices *t = Table(ini.c_str());
     DetectInfo info;
     std::memset(&info, 0, sizeof info);
@@ -239,5 +245,13 @@ BENCHMARK(BM_ResolveEarlyFirstKey)->Arg(1);
 BENCHMARK(BM_ResolveLateSecondKey)->Arg(1);
 BENCHMARK(BM_ResolveLateThirdKey)->Arg(1);
 BENCHMARK(BM_ResolveMissing)->Arg(0);
+
+// The formats file the build ships: a Word document (third key) and PDF (first key).
+void BM_ResolveShippedWord(benchmark::State &s) {
+    Resolve(s, 100, 1, 8, ZT_MODULE_DIR "formats.ini");
+}
+void BM_ResolveShippedPdf(benchmark::State &s) { Resolve(s, 130, 1, 0, ZT_MODULE_DIR "formats.ini"); }
+BENCHMARK(BM_ResolveShippedWord)->Arg(1);
+BENCHMARK(BM_ResolveShippedPdf)->Arg(1);
 
 } // namespace
