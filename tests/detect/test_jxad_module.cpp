@@ -34,8 +34,7 @@ TEST(JxadModule, TableDetectsEverySample) {
 TEST(JxadModule, NamedFilesThroughTheTable) {
     auto t = zttest::MakeTable();
     ASSERT_TRUE(t);
-    if (!t->InitNamedInputStream || !t->ZTSAInputStreamToInternal || !t->ReleaseNamedInputStream)
-        GTEST_SKIP() << "named input streams are not in this build";
+    ASSERT_TRUE(t->InitNamedInputStream && t->ZTSAInputStreamToInternal && t->ReleaseNamedInputStream);
     for (const auto &c : zttest::kSamples) {
         InputStreamRec rec{};
         ASSERT_EQ(t->InitNamedInputStream(t.get(), zttest::SamplePath(c.file).c_str(), &rec), 1);

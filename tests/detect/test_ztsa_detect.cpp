@@ -79,15 +79,8 @@ TEST(ZtsaDetect, ModuleDirectoryWithoutDetector) {
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1); // one line
 }
 
-TEST(ZtsaDetect, WithoutNamedStreamsSaysSo) {
-    if (NamedStreamsBuilt()) GTEST_SKIP() << "named input streams are built";
-    Result r = Ztsa(Modules() + "detect " + Quoted(zttest::SamplePath("letter.doc")));
-    EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("cannot open files"), std::string::npos);
-}
-
 TEST(ZtsaDetect, EverySampleGetsItsLine) {
-    if (!NamedStreamsBuilt()) GTEST_SKIP() << "named input streams are not in this build";
+    ASSERT_TRUE(NamedStreamsBuilt());
     std::string all;
     for (const auto &c : zttest::kSamples) all += Quoted(zttest::SamplePath(c.file)) + " ";
     Result r = Ztsa(Modules() + "detect " + all);
@@ -110,7 +103,7 @@ TEST(ZtsaDetect, EverySampleGetsItsLine) {
 }
 
 TEST(ZtsaDetect, ExitStatusFollowsTheWorstFile) {
-    if (!NamedStreamsBuilt()) GTEST_SKIP() << "named input streams are not in this build";
+    ASSERT_TRUE(NamedStreamsBuilt());
     std::string good = Quoted(zttest::SamplePath("letter.doc")) + " " +
                        Quoted(zttest::SamplePath("report.pdf"));
     EXPECT_EQ(Ztsa(Modules() + "detect " + good).status, 0);
@@ -132,8 +125,7 @@ TEST(ZtsaDetect, ExitStatusFollowsTheWorstFile) {
 }
 
 TEST(ZtsaDetect, ReaderFromTheFormatsFile) {
-    if (!NamedStreamsBuilt() || !ResolutionBuilt())
-        GTEST_SKIP() << "named input streams or reader resolution are not in this build";
+    ASSERT_TRUE(NamedStreamsBuilt() && ResolutionBuilt());
     struct Row {
         const char *file, *reader;
     } shipped[] = {
