@@ -32,10 +32,10 @@ struct SetDef {
 };
 
 // Converter choice per set. The Windows code pages use ICU's Windows tables (windows-NNNN), the
-// DOS and EBCDIC code pages IBM's, "macdoc" is Mac OS Roman (PDF's MacRomanEncoding), "windoc"
-// Windows-1252 (PDF's WinAnsiEncoding).
+// DOS and EBCDIC code pages IBM's; ICU's cp932 table shares the IBM control rotation. "macdoc"
+// is Mac OS Roman (PDF's MacRomanEncoding), "windoc" Windows-1252 (PDF's WinAnsiEncoding).
 const std::vector<SetDef> kSets = {
-    {"cp932", "windows-932", {{0x81, 0x9F}, {0xE0, 0xFC}}, false},
+    {"cp932", "windows-932", {{0x81, 0x9F}, {0xE0, 0xFC}}, true},
     {"cp936", "windows-936-2000", {{0x81, 0xFE}}, false},
     {"cp950", "windows-950-2000", {{0x81, 0xFE}}, false},
     {"cp949", "windows-949-2000", {{0x81, 0xFE}}, false},
