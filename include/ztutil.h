@@ -586,7 +586,10 @@ struct ZAPIServices {
      * is nine int32_t in `tm` order. */
     int32_t (ZT_CALL *FormatDateTime)(ZAPIServices *t, int32_t *date, int32_t code,
                                       int32_t charset, int32_t language, TextSpan *result);
-    /* 126: writes value in style 1-35 (else decimal) into out, reporting its CharsetId; out. */
+    /* 126: writes value in style 1-35 (else decimal) into out, reporting its CharsetId; out.
+     * No text is longer than 256 bytes with its terminator; a value whose text would be longer
+     * (letters above 6630, Roman numerals of more than 255 letters) gives the empty text, as do
+     * letters below 1. */
     char *(ZT_CALL *FormatNumber)(ZAPIServices *t, char *out, int32_t value, int32_t style,
                                   int32_t *charsetOut);
 };
