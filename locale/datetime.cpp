@@ -4,9 +4,6 @@
 // weekdays, the AM/PM designators and the monetary separators from the language's locale texts.
 // Nothing here switches a locale: the texts come from per-table locale objects, so the calling
 // thread and every other thread keep the locale they had.
-#include <cinttypes>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "locale/locale.h"
@@ -210,10 +207,19 @@ struct Text {
     void put(const char *s) { put(s, std::strlen(s)); }
     void put(char c) { put(&c, 1); }
     void bytes(const unsigned char *b, size_t len) { put(reinterpret_cast<const char *>(b), len); }
+    // Decimal, zero-padded to `width` digits after any minus sign (like "%0*lld" for the
+    // widths used here, 0 and 2), without the cost of a printf.
     void number(int64_t v, int width) {
-        char tmp[32];
-        std::snprintf(tmp, sizeof tmp, "%0*" PRId64, width, v);
-        put(tmp);
+        char tmp[24];
+        char *end = tmp + sizeof tmp, *p = end;
+        uint64_t u = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+        do {
+            *--p = static_cast<char>('0' + u % 10);
+            u /= 10;
+        } while (u);
+        while (end - p < width - (v < 0 ? 1 : 0)) *--p = '0';
+        if (v < 0) *--p = '-';
+        put(p, static_cast<size_t>(end - p));
     }
 };
 

@@ -18,13 +18,15 @@ struct RomanPair {
     const char *lower;
     const char *upper;
     int32_t value;
+    int32_t length;
 };
 
 // From the largest down.
 const RomanPair kRoman[13] = {
-    {"m", "M", 1000}, {"cm", "CM", 900}, {"d", "D", 500}, {"cd", "CD", 400}, {"c", "C", 100},
-    {"xc", "XC", 90}, {"l", "L", 50},    {"xl", "XL", 40}, {"x", "X", 10},    {"ix", "IX", 9},
-    {"v", "V", 5},    {"iv", "IV", 4},   {"i", "I", 1},
+    {"m", "M", 1000, 1}, {"cm", "CM", 900, 2}, {"d", "D", 500, 1}, {"cd", "CD", 400, 2},
+    {"c", "C", 100, 1},  {"xc", "XC", 90, 2},  {"l", "L", 50, 1},  {"xl", "XL", 40, 2},
+    {"x", "X", 10, 1},   {"ix", "IX", 9, 2},   {"v", "V", 5, 1},   {"iv", "IV", 4, 2},
+    {"i", "I", 1, 1},
 };
 
 struct DigitTable {
@@ -170,7 +172,7 @@ void Roman(char *out, int32_t value, bool upper) {
     // The length first: an "m" per thousand has no natural end.
     int64_t length = 0, rest = value;
     for (const RomanPair &p : kRoman) {
-        length += (rest / p.value) * static_cast<int64_t>(std::strlen(p.lower));
+        length += (rest / p.value) * p.length;
         rest %= p.value;
     }
     if (length > kMaxNumberText - 1) return;
@@ -181,10 +183,10 @@ void Roman(char *out, int32_t value, bool upper) {
         int64_t q = rest / p.value;
         rest %= p.value;
         const char *text = upper ? p.upper : p.lower;
-        size_t n = std::strlen(text);
         for (int64_t i = 0; i < q; ++i) {
-            std::memcpy(end, text, n);
-            end += n;
+            end[0] = text[0];
+            if (p.length == 2) end[1] = text[1];
+            end += p.length;
         }
     }
     *end = '\0';
