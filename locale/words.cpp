@@ -1,6 +1,5 @@
 // Numbers in words: English cardinal and ordinal words, the positional numerals of Chinese,
 // Japanese and Korean, and native Korean numerals. Texts are built in the caller's buffer.
-#include <cstring>
 
 #include "locale/locale.h"
 
@@ -44,25 +43,34 @@ const Word kOrdinal[kWordCount] = {
     {"ninety", 90, "ninetieth"},     {"hundred", 100, "hundredth"}, {"thousand", 1000, "thousandth"},
 };
 
-void Append(char *out, const char *s) { std::strcat(out, s); }
+// Appends at the end of the text so far, keeping it terminated; the writers' texts are bounded
+// by their tables (at most 51 bytes).
+struct Out {
+    char *end;
+    explicit Out(char *buf) : end(buf) { *end = '\0'; }
+    void add(const char *s) {
+        while (*s) *end++ = *s++;
+        *end = '\0';
+    }
+};
 
 // Words for 1-99; the tens record for 20-99 is at position 18 + tens.
-void TwoDigits(const Word *w, char *out, unsigned n, bool final) {
+void TwoDigits(const Word *w, Out &out, unsigned n, bool final) {
     if (n < 1 || n > 99) return;
     if (n <= 19) {
-        Append(out, final ? w[n].final : w[n].word);
+        out.add(final ? w[n].final : w[n].word);
         return;
     }
     unsigned tens = n / 10, ones = n % 10;
     const Word &t = w[18 + tens];
     if (final && ones == 0) {
-        Append(out, t.final);
+        out.add(t.final);
         return;
     }
-    Append(out, t.word);
+    out.add(t.word);
     if (ones != 0) {
-        Append(out, "-");
-        Append(out, final ? w[ones].final : w[ones].word);
+        out.add("-");
+        out.add(final ? w[ones].final : w[ones].word);
     }
 }
 
@@ -144,60 +152,60 @@ constexpr int32_t kNativeKoreanHighest = 99;
 
 } // namespace
 
-void WriteEnglishWords(ZAPIServices *t, char *out, int32_t value, bool ordinal) {
+void WriteEnglishWords(ZAPIServices *t, char *buf, int32_t value, bool ordinal) {
     const Word *w = ordinal ? kOrdinal : kCardinal;
     // Reduced to 16 bits: -1 reads as 65535, 65536 as 0.
     unsigned v = static_cast<uint16_t>(value);
-    out[0] = '\0';
+    Out out(buf);
     unsigned thousands = v / 1000, rest = v % 1000;
     bool done = false;
     if (thousands > 0) {
         TwoDigits(w, out, thousands, false);
-        Append(out, " ");
+        out.add(" ");
         if (rest == 0) {
-            Append(out, w[kThousand].final);
+            out.add(w[kThousand].final);
             done = true;
         } else {
-            Append(out, w[kThousand].word);
-            Append(out, " ");
+            out.add(w[kThousand].word);
+            out.add(" ");
         }
     }
     if (!done) {
         unsigned hundreds = rest / 100, last = rest % 100;
         if (hundreds > 0) {
             TwoDigits(w, out, hundreds, false);
-            Append(out, " ");
+            out.add(" ");
             if (last == 0) {
-                Append(out, w[kHundred].final);
+                out.add(w[kHundred].final);
                 done = true;
             } else {
-                Append(out, w[kHundred].word);
-                Append(out, " ");
+                out.add(w[kHundred].word);
+                out.add(" ");
             }
         }
         if (!done) {
             if (last > 0)
                 TwoDigits(w, out, last, true);
             else
-                Append(out, w[0].final);
+                out.add(w[0].final);
         }
     }
     // Only the first letter is capitalised: the case converter sees a one-byte text. It is the
     // table's own slot, so a host that replaces it changes this too; a table without one (or
     // none at all) gets the ASCII capital directly.
-    if (out[0]) {
-        char second = out[1];
-        out[1] = '\0';
+    if (buf[0]) {
+        char second = buf[1];
+        buf[1] = '\0';
         if (t && t->UpperCase)
-            t->UpperCase(t, out);
-        else if (out[0] >= 'a' && out[0] <= 'z')
-            out[0] = static_cast<char>(out[0] - 'a' + 'A');
-        out[1] = second;
+            t->UpperCase(t, buf);
+        else if (buf[0] >= 'a' && buf[0] <= 'z')
+            buf[0] = static_cast<char>(buf[0] - 'a' + 'A');
+        buf[1] = second;
     }
 }
 
-void WritePositional(char *out, int32_t value, int32_t style) {
-    out[0] = '\0';
+void WritePositional(char *buf, int32_t value, int32_t style) {
+    Out out(buf);
     int index = style == 17 ? 7 : style - 9;
     if (index < 0 || index > 7) return;
     const Positional &p = kPositional[index];
@@ -206,8 +214,8 @@ void WritePositional(char *out, int32_t value, int32_t style) {
     bool sinceZero = false; // a place was written since the last zero digit
 
     auto place = [&](unsigned q, int which) {
-        if (!(q == 1 && !p.oneBefore[which])) Append(out, p.digit[q]);
-        Append(out, p.place[which]);
+        if (!(q == 1 && !p.oneBefore[which])) out.add(p.digit[q]);
+        out.add(p.place[which]);
     };
 
     if (v != 0) {
@@ -231,7 +239,7 @@ void WritePositional(char *out, int32_t value, int32_t style) {
                 place(q, kWhich[i]);
                 sinceZero = true;
             } else if (zeros && v > 0 && sinceZero) {
-                Append(out, p.digit[0]);
+                out.add(p.digit[0]);
                 sinceZero = false;
             }
         }
@@ -241,21 +249,21 @@ void WritePositional(char *out, int32_t value, int32_t style) {
             if (q > 0)
                 place(q, 0);
             else if (zeros && sinceZero)
-                Append(out, p.digit[0]);
-            if (v > 0) Append(out, p.digit[v]);
+                out.add(p.digit[0]);
+            if (v > 0) out.add(p.digit[v]);
         }
     }
-    if (p.zeroForEmpty && out[0] == '\0') Append(out, p.digit[0]);
+    if (p.zeroForEmpty && buf[0] == '\0') out.add(p.digit[0]);
 }
 
-void WriteNativeKorean(char *out, int32_t value) {
-    out[0] = '\0';
+void WriteNativeKorean(char *buf, int32_t value) {
+    Out out(buf);
     if (value < kNativeKoreanLowest || value > kNativeKoreanHighest) return;
     int32_t remaining = value;
     for (int i = 17; i >= 0 && remaining != 0; --i) {
         int32_t q = remaining / kNativeKorean[i].value;
         remaining %= kNativeKorean[i].value;
-        if (q != 0) Append(out, kNativeKorean[i].text);
+        if (q != 0) out.add(kNativeKorean[i].text);
     }
 }
 
