@@ -1,0 +1,94 @@
+// The fill registry: registered descriptions and their cached pattern brushes.
+#include <climits>
+#include <cstring>
+
+#include "core/state.h"
+#include "graphics/graphics.h"
+#include "platform/gdi/brush.h"
+
+namespace zt {
+
+namespace {
+
+constexpr int32_t kFillGrowth = 5;
+
+// Grows both arrays by kFillGrowth entries. The capacity changes only when both grew, so after a
+// failure the registry is as before (an array that did grow simply has room to spare).
+bool GrowFills(ZAPIServices *t, ServicesState *s) {
+    const int32_t capacity = s->FillCapacity + kFillGrowth;
+    if (s->FillCapacity > INT32_MAX / int32_t(sizeof(FillSpec)) - kFillGrowth) return false;
+    void *fills = Realloc(t, s->Fills, capacity * int32_t(sizeof(FillSpec)));
+    if (!fills) return false;
+    s->Fills = static_cast<FillSpec *>(fills);
+    void *brushes = Realloc(t, s->FillBrushes, capacity * int32_t(sizeof(ZTHBRUSH)));
+    if (!brushes) return false;
+    s->FillBrushes = static_cast<ZTHBRUSH *>(brushes);
+    s->FillCapacity = capacity;
+    return true;
+}
+
+ZTHBRUSH RealiseThroughSlot(ZAPIServices *t, int32_t number) {
+    return t->ZTSACreatePatternBrush ? t->ZTSACreatePatternBrush(t, number, 1) : nullptr;
+}
+
+} // namespace
+
+ZTWord ZT_CALL RegisterFill(ZAPIServices *t, const FillSpec *fill, ZTHPALETTE palette,
+                            int32_t *paletteCount, int32_t realise) {
+    ServicesState *s = State(t);
+    if (!s || !fill) return 0;
+    if (palette && t->ZTSAAddColorToPalette) {
+        const uint32_t colors[2] = {fill->color0, fill->color1};
+        t->ZTSAAddColorToPalette(t, palette, paletteCount, colors, 2);
+    }
+    for (int32_t i = 0; i < s->FillCount; ++i) {
+        if (std::memcmp(&s->Fills[i], fill, sizeof(FillSpec)) != 0) continue;
+        if (!realise) return i + 1;
+        if (!s->FillBrushes[i]) RealiseThroughSlot(t, i + 1);
+        return reinterpret_cast<ZTWord>(s->FillBrushes[i]);
+    }
+    if (s->FillCount == s->FillCapacity && !GrowFills(t, s)) return 0;
+    s->Fills[s->FillCount] = *fill;
+    s->FillBrushes[s->FillCount] = nullptr;
+    const int32_t number = ++s->FillCount;
+    if (!realise) return number;
+    return reinterpret_cast<ZTWord>(RealiseThroughSlot(t, number));
+}
+
+int32_t ZT_CALL GetRegisteredFill(ZAPIServices *t, FillSpec *out, int32_t number) {
+    ServicesState *s = State(t);
+    if (!s || !out || number < 1 || number > s->FillCount) return 0;
+    *out = s->Fills[number - 1];
+    return 1;
+}
+
+} // namespace zt
+
+extern "C" ZT_EXPORT ZTHBRUSH ZT_CALL ZTSACreatePatternBrush(ZAPIServices *t, int32_t number,
+                                                             int32_t flag) {
+    using namespace zt;
+    ServicesState *s = State(t);
+    if (!s || number < 1 || number > s->FillCount) return nullptr;
+    const int32_t i = number - 1;
+    if (!flag) {
+        if (s->FillBrushes[i]) {
+            ztp::gdi::DeleteObject(s->FillBrushes[i]);
+            s->FillBrushes[i] = nullptr;
+        }
+        return nullptr;
+    }
+    if (s->FillBrushes[i]) return s->FillBrushes[i];
+    // The bitmap is built from the registered record itself, so a default-coloured shading is
+    // rewritten in the registry to the grey it is drawn with.
+    uint8_t dib[PATTERN_DIB_SIZE];
+    if (!t->ZTSAGetPatternDIB || !t->ZTSAGetPatternDIB(t, &s->Fills[i], dib)) return nullptr;
+    ZTHBRUSH brush = ztp::gdi::CreateDIBPatternBrushPt(dib, ztp::gdi::kDibRgbColors);
+    s->FillBrushes[i] = brush;
+    return brush;
+}
+
+extern "C" ZT_EXPORT ZTHBRUSH ZT_CALL ZTSAGetPatternBrush(ZAPIServices *t, int32_t position) {
+    ServicesState *s = zt::State(t);
+    if (!s || position < 0 || position >= s->FillCount) return nullptr;
+    return s->FillBrushes[position];
+}
