@@ -13,15 +13,23 @@ namespace {
 constexpr int32_t kFillGrowth = 5;
 
 // Grows both arrays by kFillGrowth entries. The capacity changes only when both grew, so after a
-// failure the registry is as before (an array that did grow simply has room to spare).
+// failure the registry is as before: a first array that was new is given back, one that was only
+// enlarged keeps its room to spare (shrinking it again could fail in turn).
 bool GrowFills(ZAPIServices *t, ServicesState *s) {
     const int32_t capacity = s->FillCapacity + kFillGrowth;
     if (s->FillCapacity > INT32_MAX / int32_t(sizeof(FillSpec)) - kFillGrowth) return false;
+    const bool fresh = s->Fills == nullptr;
     void *fills = Realloc(t, s->Fills, capacity * int32_t(sizeof(FillSpec)));
     if (!fills) return false;
     s->Fills = static_cast<FillSpec *>(fills);
     void *brushes = Realloc(t, s->FillBrushes, capacity * int32_t(sizeof(ZTHBRUSH)));
-    if (!brushes) return false;
+    if (!brushes) {
+        if (fresh) {
+            Free(t, s->Fills);
+            s->Fills = nullptr;
+        }
+        return false;
+    }
     s->FillBrushes = static_cast<ZTHBRUSH *>(brushes);
     s->FillCapacity = capacity;
     return true;
