@@ -20,10 +20,13 @@ constexpr uint32_t kRed = 0x0000FF, kBlue = 0xFF0000, kBlack = 0, kWhite = 0xFFF
 
 ZTHBRUSH AsBrush(ZTWord w) { return reinterpret_cast<ZTHBRUSH>(w); }
 
+// Tables over the test detector's folder, so that the detector is found in the module directory
+// itself and not through the executable's search path (which sanitizer builds do not honour for
+// modules loaded at run time).
 class Fills : public testing::Test {
 protected:
     void SetUp() override {
-        t = zttest::MakeTable(host.ops());
+        t = zttest::MakeTable(host.ops(), zttest::TestModuleDir("detect"));
         ASSERT_NE(t, nullptr);
         brushesBefore = gdi::LiveCount(gdi::Kind::Brush);
     }
@@ -202,7 +205,7 @@ TEST_F(Fills, GrowthFailureLeavesTheRegistryUnchanged) {
     for (int32_t filled : {0, 5, 10})
         for (int32_t realise : {0, 1}) {
             SCOPED_TRACE(testing::Message() << filled << " fills, realise " << realise);
-            zttest::TablePtr table = zttest::MakeTable(host.ops());
+            zttest::TablePtr table = zttest::MakeTable(host.ops(), zttest::TestModuleDir("detect"));
             ASSERT_NE(table, nullptr);
             ServicesState *st = table->State;
             for (int32_t i = 1; i <= filled; ++i) {
