@@ -49,14 +49,16 @@ ZTWord ZT_CALL RegisterFill(ZAPIServices *t, const FillSpec *fill, ZTHPALETTE pa
         const uint32_t colors[2] = {fill->color0, fill->color1};
         t->ZTSAAddColorToPalette(t, palette, paletteCount, colors, 2);
     }
-    for (int32_t i = 0; i < s->FillCount; ++i) {
-        if (std::memcmp(&s->Fills[i], fill, sizeof(FillSpec)) != 0) continue;
+    const FillSpec key = *fill; // a local copy: the search need not reload through `fill`
+    const FillSpec *fills = s->Fills;
+    for (int32_t i = 0, n = s->FillCount; i < n; ++i) {
+        if (std::memcmp(&fills[i], &key, sizeof key) != 0) continue;
         if (!realise) return i + 1;
         if (!s->FillBrushes[i]) RealiseThroughSlot(t, i + 1);
         return reinterpret_cast<ZTWord>(s->FillBrushes[i]);
     }
     if (s->FillCount == s->FillCapacity && !GrowFills(t, s)) return 0;
-    s->Fills[s->FillCount] = *fill;
+    s->Fills[s->FillCount] = key;
     s->FillBrushes[s->FillCount] = nullptr;
     const int32_t number = ++s->FillCount;
     if (!realise) return number;

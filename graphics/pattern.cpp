@@ -1,4 +1,5 @@
 // The 8 x 8 pattern bitmap of a fill description, in the platform's packed DIB layout.
+#include <array>
 #include <cstring>
 #include <iterator>
 
@@ -33,6 +34,15 @@ void WriteHeader(uint8_t *dib, uint16_t bpp) {
     dib[14] = uint8_t(bpp);
     Put32(dib + 32, 2); // colours used
 }
+
+// A tile row spread to eight pixel bytes of 0 or 1, leftmost pixel first in memory.
+constexpr std::array<std::array<uint8_t, 8>, 256> MakeSpread() {
+    std::array<std::array<uint8_t, 8>, 256> t{};
+    for (int v = 0; v < 256; ++v)
+        for (int x = 0; x < 8; ++x) t[v][x] = uint8_t((v >> (7 - x)) & 1);
+    return t;
+}
+constexpr auto kSpread = MakeSpread();
 
 uint64_t ShadingTile(int32_t percent) {
     for (const tiles::ShadingRow &r : tiles::kShading)
@@ -88,7 +98,7 @@ extern "C" ZT_EXPORT int32_t ZT_CALL ZTSAGetPatternDIB(ZAPIServices *t, FillSpec
         if (oneBit) {
             pixels[stored * 4] = bits;
         } else {
-            for (int x = 0; x < 8; ++x) pixels[stored * 8 + x] = (bits >> (7 - x)) & 1;
+            std::memcpy(pixels + stored * 8, kSpread[bits].data(), 8);
         }
     }
     if (oneBit) dib[14] = 1;

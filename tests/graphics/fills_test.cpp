@@ -233,8 +233,11 @@ TEST_F(Fills, GrowthFailureLeavesTheRegistryUnchanged) {
                     EXPECT_EQ(st->FillCapacity, filled) << n;
                     EXPECT_EQ(host.liveBlocks(), blocks) << n << "\n" << host.report();
                     EXPECT_EQ(liveBrushes(), brushes) << n;
-                    EXPECT_EQ(0, std::memcmp(before.data(), st->Fills,
-                                             before.size() * sizeof(FillSpec)));
+                    if (filled > 0)
+                        EXPECT_EQ(0, std::memcmp(before.data(), st->Fills,
+                                                 before.size() * sizeof(FillSpec)));
+                    else
+                        EXPECT_EQ(st->Fills, nullptr) << "a new array is given back";
                 });
             EXPECT_EQ(failures, 2) << "one Realloc per array";
             EXPECT_EQ(st->FillCount, filled + 1);
