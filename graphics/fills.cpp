@@ -16,8 +16,8 @@ constexpr int32_t kFillGrowth = 5;
 // failure the registry is as before: a first array that was new is given back, one that was only
 // enlarged keeps its room to spare (shrinking it again could fail in turn).
 bool GrowFills(ZAPIServices *t, ServicesState *s) {
-    const int32_t capacity = s->FillCapacity + kFillGrowth;
     if (s->FillCapacity > INT32_MAX / int32_t(sizeof(FillSpec)) - kFillGrowth) return false;
+    const int32_t capacity = s->FillCapacity + kFillGrowth;
     const bool fresh = s->Fills == nullptr;
     void *fills = Realloc(t, s->Fills, capacity * int32_t(sizeof(FillSpec)));
     if (!fills) return false;
