@@ -326,6 +326,7 @@ int32_t GetTextExtentPoint32A(ZTHDC dc, const char *text, int32_t len, ZTSIZE *s
 bool GetFontInfo(ZTHFONT font, FontInfo *out) {
     Font *f = static_cast<Font *>(Lookup(font, Kind::Font));
     if (!f || !out) return false;
+    out->record = &f->lf;
     out->file = f->file;
     out->index = f->index;
     out->family = f->family;

@@ -11,6 +11,7 @@ namespace ztp::gdi {
 
 // What a live font was realised from. The strings belong to the font and live as long as it.
 struct FontInfo {
+    const LOGFONTA *record; // the record the font was created from
     const char *file;   // the font file FreeType opened
     int32_t index;      // face index within that file
     const char *family; // the face's family name, as GetTextFaceA gives it
