@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 
 #include "ztutil.h"
 
@@ -122,6 +123,9 @@ int FileAccess(const char *path, int mode, ZTWord context);
 std::FILE *FileOpen(const char *path, const char *mode, ZTWord context);
 int FileClose(std::FILE *f); // 0, or -1 with errno set
 int FileRemove(const char *path, ZTWord context);
+// core/small.cpp: the date and time stamps of a given broken-down time.
+char *FormatDateStamp(const std::tm &tm, char *buf);
+char *FormatTimeStamp(const std::tm &tm, char *buf);
 // core/modules.cpp
 void ReleaseModuleRegistry(ZAPIServices *t);
 
