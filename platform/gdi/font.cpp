@@ -1,6 +1,8 @@
 // Fonts of the object layer. A font object keeps the LOGFONTA it was made from and the FreeType
 // face that fontconfig chose for it, opened at the record's height; metrics and extents are
 // answered from that face in logical units of the 96 DPI device context, which are pixels.
+// Bold and italic come from the face found (fontconfig finds the real bold and italic faces);
+// nothing is emboldened or slanted here, so metrics always describe the face that draws.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -28,7 +30,9 @@ struct Font : Object {
     FT_Face face = nullptr;
     char *file = nullptr;
     int32_t index = 0;
-    char family[LF_FACESIZE] = {};
+    char family[LF_FACESIZE] = {};   // of the face opened
+    char textFace[LF_FACESIZE] = {}; // the name the font answers to
+    bool standsIn = false;
     int32_t ppemX64 = 0;
     uint8_t charset = 0; // decodes text; the record's, with "default" read as ANSI
     bool doubleByte = false;
@@ -104,7 +108,7 @@ bool SetSize(FT_Face face, const LOGFONTA &lf, int32_t *ppemX64) {
     return true;
 }
 
-bool TryOpen(void *ctx, const char *file, int index) {
+bool TryOpen(void *ctx, const char *file, int index, bool standsIn) {
     Font *f = static_cast<Font *>(ctx);
     FT_Face face = nullptr;
     if (FT_New_Face(f->lib, file, index, &face)) return false;
@@ -120,6 +124,7 @@ bool TryOpen(void *ctx, const char *file, int index) {
     f->file = copy;
     f->index = index;
     f->ppemX64 = ppem;
+    f->standsIn = standsIn;
     return true;
 }
 
@@ -271,6 +276,9 @@ ZTHFONT CreateFontIndirectA(const LOGFONTA *lf) {
     }
     f->kerning = FT_HAS_KERNING(f->face);
     std::strncpy(f->family, f->face->family_name ? f->face->family_name : "", LF_FACESIZE - 1);
+    // A face that stands in for the named one answers to that name, as a substituted face does on
+    // the original platform; any other face gives its own.
+    std::memcpy(f->textFace, f->standsIn ? f->lf.lfFaceName : f->family, LF_FACESIZE);
     FillMetrics(f);
     if (!Register(f, Kind::Font, DestroyFont)) {
         DestroyFont(f);
@@ -282,13 +290,13 @@ ZTHFONT CreateFontIndirectA(const LOGFONTA *lf) {
 int32_t GetTextFaceA(ZTHDC dc, int32_t size, char *buf) {
     Font *f = SelectedFont(dc);
     if (!f) return 0;
-    int32_t n = static_cast<int32_t>(std::strlen(f->family));
+    int32_t n = static_cast<int32_t>(std::strlen(f->textFace));
     // Without a buffer the answer is the room needed, terminator included; with one, the
     // number of characters copied, terminator not counted.
     if (!buf) return n + 1;
     if (size <= 0) return 0;
     if (n > size - 1) n = size - 1;
-    std::memcpy(buf, f->family, static_cast<size_t>(n));
+    std::memcpy(buf, f->textFace, static_cast<size_t>(n));
     buf[n] = '\0';
     return n;
 }
@@ -330,6 +338,7 @@ bool GetFontInfo(ZTHFONT font, FontInfo *out) {
     out->file = f->file;
     out->index = f->index;
     out->family = f->family;
+    out->textFace = f->textFace;
     out->ppemX64 = f->ppemX64;
     out->charset = f->charset;
     return true;

@@ -14,7 +14,8 @@ struct FontInfo {
     const LOGFONTA *record; // the record the font was created from
     const char *file;   // the font file FreeType opened
     int32_t index;      // face index within that file
-    const char *family; // the face's family name, as GetTextFaceA gives it
+    const char *family; // the family name of the face opened
+    const char *textFace; // what GetTextFaceA gives
     int32_t ppemX64;    // the em size in 1/64 pixels that the face was opened at
     uint8_t charset;    // the character set whose code page decodes text (after defaulting)
 };
@@ -64,9 +65,11 @@ private:
 
 // Offers fontconfig's candidates for a font record, best first, to `tryFace` until it accepts one:
 // first those that cover the record's character set (its sample characters), then the rest. The
-// file string is valid only during the call. False when no candidate was accepted.
-bool MatchFace(const LOGFONTA &lf, bool (*tryFace)(void *ctx, const char *file, int index),
-               void *ctx);
+// file string is valid only during the call. `standsIn` tells that the candidate is the named face
+// itself or a metric-compatible stand-in that fontconfig binds to that name. False when no
+// candidate was accepted.
+bool MatchFace(const LOGFONTA &lf,
+               bool (*tryFace)(void *ctx, const char *file, int index, bool standsIn), void *ctx);
 
 } // namespace ztp::gdi
 

@@ -32,6 +32,22 @@ bool Covers(FcPattern *font, const uint32_t *sample) {
     return true;
 }
 
+// Whether the font is the face the pattern names or one that fontconfig binds strongly to that name
+// (a metric-compatible stand-in such as Liberation Serif for Times New Roman), rather than a
+// generic fallback, which fontconfig binds weakly.
+bool StandsIn(FcPattern *pattern, FcPattern *font) {
+    FcValue want;
+    FcValueBinding binding;
+    for (int i = 0; FcPatternGetWithBinding(pattern, FC_FAMILY, i, &want, &binding) == FcResultMatch;
+         ++i) {
+        if (binding == FcValueBindingWeak || want.type != FcTypeString) continue;
+        FcChar8 *have = nullptr;
+        for (int j = 0; FcPatternGetString(font, FC_FAMILY, j, &have) == FcResultMatch; ++j)
+            if (!FcStrCmpIgnoreCase(have, want.u.s)) return true;
+    }
+    return false;
+}
+
 bool Scalable(FcPattern *font) {
     FcBool b = FcFalse;
     return FcPatternGetBool(font, FC_SCALABLE, 0, &b) == FcResultMatch && b;
@@ -66,14 +82,18 @@ FcPattern *BuildPattern(const LOGFONTA &lf) {
 
 } // namespace
 
-bool MatchFace(const LOGFONTA &lf, bool (*tryFace)(void *ctx, const char *file, int index),
-               void *ctx) {
+bool MatchFace(const LOGFONTA &lf,
+               bool (*tryFace)(void *ctx, const char *file, int index, bool standsIn), void *ctx) {
     FcPattern *pat = BuildPattern(lf);
     if (!pat) return false;
     FcResult result = FcResultNoMatch;
     FcFontSet *set = FcFontSort(nullptr, pat, FcFalse, nullptr, &result);
-    FcPatternDestroy(pat);
-    if (!set) return false;
+    if (!set) {
+        FcPatternDestroy(pat);
+        return false;
+    }
+    // Only the record's own face name counts as wanted, not the generic family added for it.
+    bool named = lf.lfFaceName[0] != '\0';
     const uint32_t *sample = CharsetFor(lf.lfCharSet).sample;
     bool accepted = false;
     // Faces that can show the character set come first, in fontconfig's order; only when none
@@ -86,10 +106,12 @@ bool MatchFace(const LOGFONTA &lf, bool (*tryFace)(void *ctx, const char *file, 
             int index = 0;
             if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch || !file) continue;
             if (FcPatternGetInteger(font, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
-            accepted = tryFace(ctx, reinterpret_cast<const char *>(file), index);
+            accepted = tryFace(ctx, reinterpret_cast<const char *>(file), index,
+                               named && StandsIn(pat, font));
         }
     }
     FcFontSetDestroy(set);
+    FcPatternDestroy(pat);
     return accepted;
 }
 

@@ -128,11 +128,17 @@ TEST(PlatformFonts, WellKnownFacesFindMetricCompatibleOnes) {
         SCOPED_TRACE(c.face);
         Selected f(Lf(c.face, -16));
         ASSERT_NE(f.font, nullptr);
-        std::string face = f.face();
-        EXPECT_TRUE(face == c.real || face == c.compatible) << face;
-        EXPECT_EQ(face, f.info().family);
+        std::string family = f.info().family;
+        EXPECT_TRUE(family == c.real || family == c.compatible) << family;
+        // The stand-in answers to the name it stands in for.
+        EXPECT_EQ(f.face(), c.face);
         EXPECT_EQ(f.metrics().tmPitchAndFamily, c.pitchAndFamily);
     }
+    // A face nobody has gets some other face, which then gives its own name.
+    Selected other(Lf("No Such Face", -16));
+    ASSERT_NE(other.font, nullptr);
+    EXPECT_EQ(other.face(), other.info().family);
+    EXPECT_NE(other.face(), "No Such Face");
 }
 
 TEST(PlatformFonts, WeightAndSlantChooseTheFace) {
@@ -162,6 +168,7 @@ TEST(PlatformFonts, EastAsianSetsPreferFacesThatCoverThem) {
             Reference ref(f.info().file, f.info().index, 20);
             EXPECT_TRUE(ref.has(c.sample)) << f.info().file;
             EXPECT_EQ(f.metrics().tmCharSet, c.charset);
+            EXPECT_EQ(f.face(), f.info().family) << "a Japanese face is no stand-in";
         }
     }
     // The same face in the ANSI set stays the Latin one.

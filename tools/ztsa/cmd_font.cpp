@@ -54,6 +54,22 @@ const char *FamilyName(uint8_t pitchAndFamily) {
     }
 }
 
+// The text as given, with bytes outside printable ASCII as \xHH: it is in the font's character
+// set, which is rarely the terminal's.
+std::string Printable(const char *text) {
+    std::string out;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p) {
+        if (*p >= 0x20 && *p < 0x7F && *p != '\\') {
+            out += static_cast<char>(*p);
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", *p);
+            out += hex;
+        }
+    }
+    return out;
+}
+
 int Usage() {
     std::fprintf(stderr, "usage: ztsa font FACE [--size N] [--bold] [--italic] [--charset ID] "
                          "[TEXT]\n");
@@ -133,7 +149,9 @@ int CmdFont(const Options &o, int argc, char **argv) {
         t->GetTextFace(t, dc, LF_FACESIZE, realised);
         t->GetTextMetrics(t, dc, &tm);
         std::printf("registered  %s (font %d)\n", registered, number);
-        std::printf("face        %s\n", realised);
+        std::printf("face        %s", realised);
+        if (std::strcmp(realised, info.family)) std::printf(" (drawn with %s)", info.family);
+        std::printf("\n");
         std::printf("file        %s", info.file);
         if (info.index) std::printf(" (face %d)", info.index);
         std::printf("\n");
@@ -160,7 +178,8 @@ int CmdFont(const Options &o, int argc, char **argv) {
             ZTSIZE extent = {};
             if (t->GetTextExtentPoint32(t, dc, text, static_cast<int32_t>(std::strlen(text)),
                                         &extent))
-                std::printf("extent      %d x %d for \"%s\"\n", extent.cx, extent.cy, text);
+                std::printf("extent      %d x %d for \"%s\"\n", extent.cx, extent.cy,
+                            Printable(text).c_str());
             else
                 status = 1;
         }
