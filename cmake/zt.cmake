@@ -31,6 +31,9 @@ function(zt_add_gtest name)
     ZT_SOURCE_DIR="${CMAKE_SOURCE_DIR}/")
   # The controllable test detector is reachable by its bare name, so a table can be created over
   # any fixture module directory that has no "jxad.dll" of its own.
+  # An old-style RPATH, because the executable's RPATH applies to every dlopen in the process,
+  # also when a sanitizer's interceptor is the caller; a RUNPATH would not.
   set_target_properties(${name} PROPERTIES BUILD_RPATH "${ZT_TESTMODS_DIR}/detect")
+  target_link_options(${name} PRIVATE -Wl,--disable-new-dtags)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 120)
 endfunction()

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 
 #include "ztutil.h"
 
@@ -75,8 +76,9 @@ struct ServicesState {
     char *ConvBuf;
     int32_t ConvBufSize;
 
-    // Platform locale objects behind LocaleNames, made once per language on first use and
-    // released with the names; they let formatting switch locale for the calling thread only.
+    // The locale texts behind LocaleNames (ztp::LocaleTexts, from the table's Alloc), made once
+    // per language on first use and released with the names; entry 0 holds the C locale's.
+    // Formatting reads them instead of switching any locale.
     void *LocaleObjects[zt::kLanguageCount];
 };
 
@@ -122,6 +124,9 @@ int FileAccess(const char *path, int mode, ZTWord context);
 std::FILE *FileOpen(const char *path, const char *mode, ZTWord context);
 int FileClose(std::FILE *f); // 0, or -1 with errno set
 int FileRemove(const char *path, ZTWord context);
+// core/small.cpp: the date and time stamps of a given broken-down time.
+char *FormatDateStamp(const std::tm &tm, char *buf);
+char *FormatTimeStamp(const std::tm &tm, char *buf);
 // core/modules.cpp
 void ReleaseModuleRegistry(ZAPIServices *t);
 
