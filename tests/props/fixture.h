@@ -30,14 +30,19 @@ template <typename F> F ModuleFn(ZAPIServices *t, const char *module, const char
     return reinterpret_cast<F>(t->ZTSAGetProcAddress(t, h, name));
 }
 
-// Sets the test detector's answer.
+// Sets the test detector's answer (tables over a fixture set reach it by its bare name).
 inline void SetDetector(ZAPIServices *t, int32_t result, int32_t readerKind) {
     using SetFn = void (*)(int32_t, const DetectInfo *);
     DetectInfo fill{};
     fill.readerKind = readerKind;
     fill.format = 100;
-    ModuleFn<SetFn>(t, "jxad.dll", "TestDetectorSet")(result, &fill);
+    SetFn set = ModuleFn<SetFn>(t, "jxad.dll", "TestDetectorSet");
+    ASSERT_NE(set, nullptr) << "the table has the test detector";
+    set(result, &fill);
 }
+
+// The bundled samples folder, with a trailing '/'.
+inline std::string SamplesDir() { return std::string(ZT_SOURCE_DIR) + "samples/"; }
 
 // A typical summary stream and document summary stream with a user-defined section.
 Bytes SampleSummary(uint16_t codePage = 1252);

@@ -185,23 +185,40 @@ TEST(PropsPackages, BrokenPackagesAreRefused) {
     }
 }
 
+// The bundled packages through the real detector and modules.
 TEST(PropsPackages, ThroughGetSummaryProperties) {
     zttest::CountingHost host;
     auto t = zttest::MakeTable(host.ops());
-    if (!t->UnicodeToCharset) t->UnicodeToCharset = FakeUnicodeToCharset;
-    if (!t->ConvertCharset) t->ConvertCharset = FakeConvert;
+    ASSERT_TRUE(t);
+    if (ModuleFn<void *>(t.get(), "jxad.dll", "TestDetectorSet"))
+        GTEST_SKIP() << "the module directory has no detector of its own";
     t->CharsetInUse = 7;
+    struct Case {
+        const char *file;
+        const char *lastAuthor;
+        int32_t pages;
+    } cases[] = {{"letter.docx", "Bob Example", 2}, {"budget.xlsx", "Eve Example", 0},
+                 {"letter.odt", "Bob Example", 2}, {"budget.ods", "Eve Example", 0}};
+    // A first pass loads the modules and the translation tables, which the table keeps.
+    for (const Case &c : cases) {
+        MemIO io(zttest::ReadFile(SamplesDir() + c.file));
+        PropertyList list{};
+        t->GetSummaryProperties(t.get(), io.io(), &list, 0);
+        t->GetSummaryProperties(t.get(), io.io(), &list, 1);
+    }
     long before = host.liveBlocks();
-    for (int kind : {1, 2}) {
-        SetDetector(t.get(), 1, kind);
-        MemIO io(kind == 1 ? Docx() : Ods());
+    for (const Case &c : cases) {
+        MemIO io(zttest::ReadFile(SamplesDir() + c.file));
         io.pos = 5;
         PropertyList list{};
-        ASSERT_EQ(t->GetSummaryProperties(t.get(), io.io(), &list, 0), 1);
+        ASSERT_EQ(t->GetSummaryProperties(t.get(), io.io(), &list, 0), 1) << c.file;
         EXPECT_EQ(io.pos, 5);
         ASSERT_EQ(list.count, 34);
-        EXPECT_EQ(EntryText(list, 7), kind == 1 ? "Bob Editor" : "Pat");
-        EXPECT_EQ(list.entries[13].value, kind == 1 ? 3 : 5);
+        EXPECT_EQ(EntryText(list, 7), c.lastAuthor) << c.file;
+        EXPECT_EQ(list.entries[13].present != 0, c.pages != 0) << c.file;
+        if (c.pages) {
+            EXPECT_EQ(list.entries[13].value, c.pages) << c.file;
+        }
         EXPECT_TRUE(list.entries[11].present);
         t->GetSummaryProperties(t.get(), io.io(), &list, 1);
     }

@@ -114,3 +114,49 @@ TEST(PropsTool, JsonLinesAndExitStatus) {
     r = Ztsa("props");
     EXPECT_EQ(r.status, 2);
 }
+
+// Every compound sample: `ztsa props --json` against python3-olefile's reading of the same
+// property sets (the first section of each stream: texts decoded in the document's code page,
+// numbers, flags and raw file times, which olefile gives in seconds).
+TEST(PropsTool, SamplesAgreeWithOlefile) {
+    if (!HavePythonOlefile()) GTEST_SKIP() << "python3-olefile is not installed";
+    const char *script = R"(import sys, json, olefile
+path, jpath = sys.argv[1].split('|')
+ours = json.loads(open(jpath, encoding='utf-8').read())
+by = {p['index']: p for p in ours['properties'] if p['index'] < 34}
+ole = olefile.OleFileIO(path)
+theirs = {}
+si = ole.getproperties('\x05SummaryInformation', convert_time=False, no_conversion=[10])
+codec = 'cp%d' % si.get(1, 1252)
+for pid, v in si.items():
+    if 1 <= pid <= 19: theirs[pid - 1] = v
+if ole.exists('\x05DocumentSummaryInformation'):
+    for pid, v in ole.getproperties('\x05DocumentSummaryInformation', convert_time=False).items():
+        if 2 <= pid <= 16: theirs[pid + 17] = v
+bad = []
+for i, v in theirs.items():
+    p = by.get(i)
+    if p is None: bad.append('missing %d' % i); continue
+    if isinstance(v, bytes): v = v.split(b'\0')[0].decode(codec)
+    got = p['value']
+    if isinstance(v, bool): got = bool(got)
+    if p['type'] == 3: got //= 10**7  # olefile gives raw file times in whole seconds
+    if got != v: bad.append('%d: %r != %r' % (i, got, v))
+for i in by:
+    if i not in theirs: bad.append('extra %d' % i)
+print('OK %d' % len(theirs) if not bad else ' '.join(bad))
+)";
+    zttest::TempDir dir;
+    int checked = 0;
+    for (const char *name : {"letter.doc", "japanese.doc", "budget.xls", "slides.ppt"}) {
+        std::string path = SamplesDir() + name;
+        if (!zttest::FileExists(path)) continue;
+        Result r = Ztsa("props --json '" + path + "'");
+        ASSERT_EQ(r.status, 0) << name;
+        std::string json = dir.write("out.json", r.out);
+        std::string verdict = RunPython(script, path + "|" + json);
+        EXPECT_EQ(verdict.substr(0, 3), "OK ") << name << ": " << verdict;
+        ++checked;
+    }
+    if (!checked) GTEST_SKIP() << "no compound samples";
+}

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "modules/jxad/jxad_formats.h"
 #include "ztutil.h"
 
 namespace ztsa {
@@ -225,6 +226,7 @@ std::string Number(double d) {
 
 struct Document {
     std::string path;
+    bool detected = false;
     int32_t format = 0;
     int32_t textCharset = 7; // of the values
     int32_t nameCharset = 7; // of user-defined names (the document's code page)
@@ -277,7 +279,10 @@ bool ReadDocument(ZAPIServices *t, Document *d, std::string *error) {
     info.state = -1;
     info.stream = &io.obj;
     info.services = t;
-    if (t->ZTSAAutoDetect && t->ZTSAAutoDetect(t, &info)) d->format = info.format;
+    if (t->ZTSAAutoDetect && t->ZTSAAutoDetect(t, &info)) {
+        d->detected = true;
+        d->format = info.format;
+    }
     io.pos = 0;
     int32_t charset = 0;
     int32_t cp = PropertySetCodePage(t, &io.obj, &charset);
@@ -378,8 +383,16 @@ size_t DisplayWidth(const std::string &s) {
     return w;
 }
 
+// The detector's name for the format, or "" when the document was not recognised.
+std::string FormatName(const Document &d) {
+    if (!d.detected) return "";
+    const jxad::FormatInfo *f = jxad::FindFormat(d.format);
+    return f ? f->name : "format " + std::to_string(d.format);
+}
+
 void PrintTable(const Document &d, const std::vector<Row> &rows) {
-    std::printf("%s  (format %d)\n", d.path.c_str(), d.format);
+    std::string format = FormatName(d);
+    std::printf("%s  (%s)\n", d.path.c_str(), format.empty() ? "not recognised" : format.c_str());
     if (rows.empty()) {
         std::printf("  no properties\n");
         return;
@@ -394,8 +407,9 @@ void PrintTable(const Document &d, const std::vector<Row> &rows) {
 }
 
 void PrintJson(const Document &d, const std::vector<Row> &rows) {
-    std::string o = "{\"file\": " + Json(d.path) + ", \"format\": " + std::to_string(d.format) +
-                    ", \"properties\": [";
+    std::string format = FormatName(d);
+    std::string o = "{\"file\": " + Json(d.path) + ", \"format\": " +
+                    (format.empty() ? std::string("null") : Json(format)) + ", \"properties\": [";
     for (size_t i = 0; i < rows.size(); ++i) {
         const Row &r = rows[i];
         if (i) o += ", ";
