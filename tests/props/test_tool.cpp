@@ -1,6 +1,7 @@
 // `ztsa props` end to end: the table and the JSON lines for documents in different code pages,
 // non-Latin texts as UTF-8, and the exit status.
 #include <sys/wait.h>
+#include <zip.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -159,4 +160,28 @@ print('OK %d' % len(theirs) if not bad else ' '.join(bad))
         ++checked;
     }
     if (!checked) GTEST_SKIP() << "no compound samples";
+}
+
+// A package whose texts need a character set other than the default: the one that keeps them
+// all is chosen, so the terminal sees them unharmed.
+TEST(PropsTool, PackageTextsKeepTheirScript) {
+    std::string sample = SamplesDir() + "letter.docx";
+    if (!zttest::FileExists(sample)) GTEST_SKIP() << "no letter.docx sample";
+    zttest::TempDir dir;
+    std::string path = dir.write("mixed.docx", zttest::ReadFile(sample));
+    const std::string core =
+        R"(<?xml version="1.0" encoding="UTF-8"?><cp:coreProperties xmlns:cp="http://schemas.openxmlformats.org/package/2006/metadata/core-properties" xmlns:dc="http://purl.org/dc/elements/1.1/">)"
+        "<dc:title>報告書 Отчёт</dc:title><dc:creator>山田太郎</dc:creator></cp:coreProperties>";
+    int err = 0;
+    zip_t *z = zip_open(path.c_str(), 0, &err);
+    ASSERT_NE(z, nullptr);
+    zip_int64_t idx = zip_name_locate(z, "docProps/core.xml", 0);
+    ASSERT_GE(idx, 0);
+    zip_source_t *src = zip_source_buffer(z, core.data(), core.size(), 0);
+    ASSERT_EQ(zip_file_replace(z, zip_uint64_t(idx), src, 0), 0);
+    ASSERT_EQ(zip_close(z), 0);
+    Result r = Ztsa("props '" + path + "'");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("報告書 Отчёт"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("山田太郎"), std::string::npos) << r.out;
 }
