@@ -502,3 +502,26 @@ TEST(PropsPropset, PropertySetCodePageThroughTheModule) {
     EXPECT_EQ(charset, 1);
     ole.Close(h);
 }
+
+// The final pass with the library's own conversions: a cp1251 text into cp932 grows (one byte
+// per letter becomes two) and leaves the work buffer for a buffer of its own; a UTF-16 blob
+// loses what cp932 cannot show to '?'.
+TEST(PropsPropset, RealConversionsIntoCp932) {
+    zttest::CountingHost host;
+    // The build's module directory: it holds the translation tables.
+    auto t = zttest::MakeTable(host.ops());
+    ASSERT_TRUE(t);
+    if (!t->ConvertCharset || !t->UnicodeToCharset) GTEST_SKIP() << "no conversion slots";
+    t->CharsetInUse = 1;
+    Section s;
+    s.props = {{1, VI2(1251)},
+               {2, VStr("\xCE\xF2\xF7\xB8\xF2 \xC4")}, // Отчёт Д
+               {3, VBlob(Bytes("W\0\xF6\0r\0t\0e\0r\0\0\0", 14))}};
+    Read r = ReadDoc(t.get(), Doc(SummaryStream(s), Bytes()));
+    ASSERT_EQ(r.result, 1);
+    EXPECT_EQ(EntryText(r.list, 1), "\x84\x4F\x84\x84\x84\x89\x84\x76\x84\x84\x20\x84\x44");
+    EXPECT_TRUE(host.owns(reinterpret_cast<void *>(r.list.entries[1].value)))
+        << "the entry owns its text, not the work buffer";
+    EXPECT_EQ(EntryText(r.list, 2), "W?rter");
+    zt::ReleasePropertyList(t.get(), &r.list);
+}

@@ -110,14 +110,30 @@ const char *IconvName(int32_t id) {
     return "CP1252";
 }
 
+// One converter to UTF-8 per character set for the whole run: opening one loads its tables.
+class Converters {
+public:
+    Converters() = default;
+    Converters(const Converters &) = delete;
+    Converters &operator=(const Converters &) = delete;
+    ~Converters() {
+        for (auto &[id, cd] : open_)
+            if (cd != iconv_t(-1)) iconv_close(cd);
+    }
+    iconv_t Get(int32_t charset) {
+        auto it = open_.find(charset);
+        if (it == open_.end()) it = open_.emplace(charset, iconv_open("UTF-8", IconvName(charset))).first;
+        return it->second;
+    }
+
+private:
+    std::map<int32_t, iconv_t> open_;
+};
+
 // Text in `charset` (0: UTF-8 already) as UTF-8; bytes iconv cannot take become U+FFFD.
-std::string ToUtf8(const std::string &s, int32_t charset) {
+std::string ToUtf8(Converters &conv, const std::string &s, int32_t charset) {
     if (charset == 0) return s;
-    // One converter per character set for the whole run: opening one loads its tables.
-    static std::map<int32_t, iconv_t> open;
-    auto it = open.find(charset);
-    if (it == open.end()) it = open.emplace(charset, iconv_open("UTF-8", IconvName(charset))).first;
-    iconv_t cd = it->second;
+    iconv_t cd = conv.Get(charset);
     if (cd == iconv_t(-1)) return s;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     std::string out;
@@ -326,18 +342,18 @@ struct Row {
     std::string json;   // the JSON value (and members beside it)
 };
 
-std::vector<Row> Rows(const Document &d) {
+std::vector<Row> Rows(Converters &conv, const Document &d) {
     std::vector<Row> rows;
     for (int32_t i = 0; i < d.list.count; ++i) {
         const PropertyEntry &e = d.list.entries[i];
         if (!e.present) continue;
         Row r;
         r.index = i;
-        r.name = e.name ? ToUtf8(e.name, i < PROPERTY_STANDARD_COUNT ? 7 : d.nameCharset) : "";
+        r.name = e.name ? ToUtf8(conv, e.name, i < PROPERTY_STANDARD_COUNT ? 7 : d.nameCharset) : "";
         r.type = e.type;
         switch (e.type) {
         case PROPTYPE_TEXT:
-            r.text = ToUtf8(reinterpret_cast<const char *>(e.value), d.textCharset);
+            r.text = ToUtf8(conv, reinterpret_cast<const char *>(e.value), d.textCharset);
             r.json = Json(r.text);
             break;
         case PROPTYPE_INT:
@@ -473,6 +489,7 @@ int CmdProps(const Options &o, int argc, char **argv) {
     }
     // A progress line only when someone watches both streams on a terminal.
     bool progress = files.size() > 1 && isatty(1) && isatty(2);
+    Converters conv;
     for (size_t i = 0; i < files.size(); ++i) {
         if (progress) {
             std::fprintf(stderr, "\r\033[K[%zu/%zu] %s", i + 1, files.size(), files[i].c_str());
@@ -488,7 +505,7 @@ int CmdProps(const Options &o, int argc, char **argv) {
             status = 2;
             continue;
         }
-        std::vector<Row> rows = Rows(d);
+        std::vector<Row> rows = Rows(conv, d);
         if (json) PrintJson(d, rows);
         else PrintTable(d, rows);
         if (rows.empty() && status == 0) status = 1;
