@@ -165,7 +165,9 @@ std::vector<std::string> Documents(const std::string &scratch) {
     std::error_code ec;
     for (auto &e : fs::directory_iterator(std::string(ZT_SOURCE_DIR) + "samples", ec)) {
         std::string ext = e.path().extension().string();
-        if (ext == ".doc" || ext == ".xls") docs.push_back(e.path().string());
+        // truncated.doc is the damaged sample: it has no properties to read.
+        if ((ext == ".doc" || ext == ".xls") && e.path().stem() != "truncated")
+            docs.push_back(e.path().string());
     }
     if (docs.empty()) {
         std::string p = scratch + "/generated.doc";
@@ -292,7 +294,9 @@ std::string Folder() {
     return folder;
 }
 
+// Other work on the machine only ever adds time, so the best run is reported beside the mean.
 void RunProcess(benchmark::State &state, const std::string &cmd) {
+    double best = 1e9;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         int rc = std::system(cmd.c_str());
@@ -301,29 +305,40 @@ void RunProcess(benchmark::State &state, const std::string &cmd) {
             state.SkipWithError(("command failed: " + cmd).c_str());
             break;
         }
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        double secs = std::chrono::duration<double>(t1 - t0).count();
+        best = std::min(best, secs);
+        state.SetIterationTime(secs);
     }
+    state.counters["best_ms"] = best * 1000;
 }
 
-void BM_ZtsaProps200(benchmark::State &state) {
-    std::string folder = Folder();
+// The same runs over an empty folder give each program's start-up cost, so the cost per file
+// is (run over 200 - run over none) / 200.
+std::string EmptyFolder() {
+    std::string folder = TheScratch().dir + "/none";
+    fs::create_directories(folder);
+    return folder;
+}
+
+void BM_ZtsaProps(benchmark::State &state) {
+    std::string folder = state.range(0) ? Folder() : EmptyFolder();
     std::string cmd = "'" + std::string(ZT_MODULE_DIR) + "../ztsa' --modules '" + TheScratch().modules +
                       "' props -r '" + folder + "' >/dev/null";
     RunProcess(state, cmd);
 }
-BENCHMARK(BM_ZtsaProps200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ZtsaProps)->Arg(0)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
-void BM_OlefileMetadata200(benchmark::State &state) {
+void BM_OlefileMetadata(benchmark::State &state) {
     std::string py = Python();
     if (py.empty()) {
         state.SkipWithError("python3-olefile is not installed");
         return;
     }
-    std::string folder = Folder();
+    std::string folder = state.range(0) ? Folder() : EmptyFolder();
     std::string script = TheScratch().dir + "/meta.py";
     std::ofstream(script) << kOlefileScript;
     RunProcess(state, py + " '" + script + "' '" + folder + "' >/dev/null");
 }
-BENCHMARK(BM_OlefileMetadata200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OlefileMetadata)->Arg(0)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace

@@ -5,7 +5,9 @@
 // unconverted), otherwise the character set that keeps most of the texts (fewest '?'
 // substitutions), tried in a fixed order starting from cp1252. Texts are then turned into UTF-8
 // for the terminal.
+#include <fcntl.h>
 #include <iconv.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "formats/propset.h"
 #include "modules/jxad/jxad_formats.h"
 #include "ztutil.h"
 
@@ -74,24 +77,28 @@ void InitMemoryIO(MemoryIO *io, const std::string *data) {
 // The whole file; false with errno set when it cannot be read. Files beyond what a 32-bit
 // stream position reaches are refused.
 bool ReadWhole(const std::string &path, std::string *out) {
-    std::FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    out->clear();
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        if (out->size() + n > 0x7FFFFFFFu) {
-            std::fclose(f);
-            errno = EFBIG;
-            return false;
-        }
-        out->append(buf, n);
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 0x7FFFFFFF) {
+        int saved = errno ? errno : EFBIG;
+        close(fd);
+        errno = S_ISDIR(st.st_mode) ? EISDIR : saved;
+        return false;
     }
-    bool ok = !std::ferror(f);
+    out->resize(size_t(st.st_size));
+    size_t have = 0;
+    while (have < out->size()) {
+        ssize_t n = read(fd, out->data() + have, out->size() - have);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        have += size_t(n);
+    }
     int saved = errno;
-    std::fclose(f);
-    errno = saved ? saved : EIO;
-    return ok;
+    close(fd);
+    out->resize(have); // a file that shrank meanwhile is taken as it now is
+    errno = saved;
+    return true;
 }
 
 // ---- Character sets. ----
@@ -132,7 +139,10 @@ private:
 
 // Text in `charset` (0: UTF-8 already) as UTF-8; bytes iconv cannot take become U+FFFD.
 std::string ToUtf8(Converters &conv, const std::string &s, int32_t charset) {
-    if (charset == 0) return s;
+    bool ascii = true;
+    for (unsigned char c : s) ascii = ascii && c < 0x80;
+    // Every character set here but the EBCDIC ones keeps ASCII as it is.
+    if (charset == 0 || (ascii && (charset < 44 || charset > 47))) return s;
     iconv_t cd = conv.Get(charset);
     if (cd == iconv_t(-1)) return s;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -265,23 +275,6 @@ void SetCharset(ZAPIServices *t, int32_t charset) {
     t->CharsetInUse = charset;
 }
 
-// The compound file's own code page, or 0.
-int32_t PropertySetCodePage(ZAPIServices *t, IOObj *io, int32_t *charset) {
-    *charset = 0;
-    ZTHMODULE m = nullptr;
-    if (!t->ZTSALoadLibrary(t, "ztolefio.dll", &m)) return 0;
-    auto get = reinterpret_cast<ZTGetOLEInterface>(t->ZTSAGetProcAddress(t, m, "GetOLEInterface"));
-    if (!get || !t->GetPropertySetCodePage) return 0;
-    OLEInterface ole{};
-    get(&ole);
-    void *h = ole.Open(io, &t->Memory);
-    if (!h) return 0;
-    int32_t language = 0;
-    int32_t cp = t->GetPropertySetCodePage(t, &ole, h, &language, charset);
-    ole.Close(h);
-    return cp;
-}
-
 // Reads one document; false when the file cannot be read at all.
 bool ReadDocument(ZAPIServices *t, Document *d, std::string *error) {
     std::string bytes;
@@ -300,36 +293,46 @@ bool ReadDocument(ZAPIServices *t, Document *d, std::string *error) {
         d->format = info.format;
     }
     io.pos = 0;
-    int32_t charset = 0;
-    int32_t cp = PropertySetCodePage(t, &io.obj, &charset);
-    io.pos = 0;
-    if (cp == 65001) {
-        // UTF-8 property sets: nothing in the map, so the texts come through as stored.
-        SetCharset(t, 7);
-        d->textCharset = d->nameCharset = 0;
-        t->GetSummaryProperties(t, &io.obj, &d->list, 0);
-    } else if (charset != 0) {
-        SetCharset(t, charset);
-        d->textCharset = d->nameCharset = charset;
-        t->GetSummaryProperties(t, &io.obj, &d->list, 0);
-    } else {
-        int best = -1;
-        for (int32_t c : kCandidates) {
-            SetCharset(t, c);
-            PropertyList l{};
-            if (!t->GetSummaryProperties(t, &io.obj, &l, 0)) break; // no properties at all
-            int lost = CountLost(l);
-            if (best < 0 || lost < best) {
-                t->GetSummaryProperties(t, &io.obj, &d->list, 1);
-                d->list = l;
-                d->textCharset = c;
-                best = lost;
-            } else {
-                t->GetSummaryProperties(t, &io.obj, &l, 1);
-            }
-            if (best == 0) break;
+    // First in cp1252. A compound file that names its code page is read again in that code
+    // page when it is another one, so its texts pass through unconverted.
+    SetCharset(t, 7);
+    d->textCharset = d->nameCharset = 7;
+    if (!t->GetSummaryProperties(t, &io.obj, &d->list, 0)) return true;
+    const PropertyEntry &cpEntry = d->list.entries[0];
+    if (cpEntry.present && cpEntry.type == PROPTYPE_INT) {
+        uint32_t cp = static_cast<uint32_t>(cpEntry.value);
+        int32_t charset = zt::CodePageToCharset(cp);
+        if (cp == 65001) {
+            // UTF-8 property sets: outside the code-page map, so the texts came as stored.
+            d->textCharset = d->nameCharset = 0;
+            return true;
         }
-        d->nameCharset = d->textCharset;
+        if (charset != 0) {
+            if (charset != 7) {
+                t->GetSummaryProperties(t, &io.obj, &d->list, 1);
+                SetCharset(t, charset);
+                t->GetSummaryProperties(t, &io.obj, &d->list, 0);
+                d->textCharset = d->nameCharset = charset;
+            }
+            return true;
+        }
+    }
+    // No code page to go by (summary modules, or a code page outside the map): the candidate
+    // that loses fewest characters.
+    int best = CountLost(d->list);
+    for (size_t k = 1; best > 0 && k < sizeof kCandidates / sizeof kCandidates[0]; ++k) {
+        SetCharset(t, kCandidates[k]);
+        PropertyList l{};
+        if (!t->GetSummaryProperties(t, &io.obj, &l, 0)) break;
+        int lost = CountLost(l);
+        if (lost < best) {
+            t->GetSummaryProperties(t, &io.obj, &d->list, 1);
+            d->list = l;
+            d->textCharset = d->nameCharset = kCandidates[k];
+            best = lost;
+        } else {
+            t->GetSummaryProperties(t, &io.obj, &l, 1);
+        }
     }
     return true;
 }
@@ -342,7 +345,7 @@ struct Row {
     std::string json;   // the JSON value (and members beside it)
 };
 
-std::vector<Row> Rows(Converters &conv, const Document &d) {
+std::vector<Row> Rows(Converters &conv, const Document &d, bool json) {
     std::vector<Row> rows;
     for (int32_t i = 0; i < d.list.count; ++i) {
         const PropertyEntry &e = d.list.entries[i];
@@ -354,20 +357,20 @@ std::vector<Row> Rows(Converters &conv, const Document &d) {
         switch (e.type) {
         case PROPTYPE_TEXT:
             r.text = ToUtf8(conv, reinterpret_cast<const char *>(e.value), d.textCharset);
-            r.json = Json(r.text);
+            if (json) r.json = Json(r.text);
             break;
         case PROPTYPE_INT:
         case PROPTYPE_BOOL: {
             int32_t v = static_cast<int32_t>(e.value);
-            r.text = e.type == PROPTYPE_BOOL ? (v ? "true" : "false") : std::to_string(v);
             r.json = std::to_string(v);
+            r.text = e.type == PROPTYPE_BOOL ? (v ? "true" : "false") : r.json;
             break;
         }
         case PROPTYPE_TIME: {
             uint64_t v = TimeValue(e);
             bool duration = i == kEditTimeIndex;
             r.text = duration ? Duration(v, false) : IsoTime(v);
-            r.json = std::to_string(v) + ", \"iso\": " + Json(duration ? Duration(v, true) : IsoTime(v));
+            if (json) r.json = std::to_string(v) + ", \"iso\": " + Json(duration ? Duration(v, true) : r.text);
             break;
         }
         case PROPTYPE_DOUBLE:
@@ -408,18 +411,23 @@ std::string FormatName(const Document &d) {
 
 void PrintTable(const Document &d, const std::vector<Row> &rows) {
     std::string format = FormatName(d);
-    std::printf("%s  (%s)\n", d.path.c_str(), format.empty() ? "not recognised" : format.c_str());
-    if (rows.empty()) {
-        std::printf("  no properties\n");
-        return;
-    }
+    std::string o = d.path + "  (" + (format.empty() ? "not recognised" : format) + ")\n";
+    if (rows.empty()) o += "  no properties\n";
     size_t w = 4;
     for (const Row &r : rows) w = std::max(w, DisplayWidth(r.name));
     for (const Row &r : rows) {
-        std::string pad(w - DisplayWidth(r.name), ' ');
-        std::printf("  %3d  %s%s  %-6s  %s\n", r.index, r.name.c_str(), pad.c_str(),
-                    TypeName(r.type), r.text.c_str());
+        char index[16];
+        std::snprintf(index, sizeof index, "  %3d  ", r.index);
+        const std::string type = TypeName(r.type);
+        o += index;
+        o += r.name;
+        o.append(w - DisplayWidth(r.name) + 2, ' ');
+        o += type;
+        o.append(8 - std::min<size_t>(6, type.size()), ' ');
+        o += r.text;
+        o += '\n';
     }
+    std::fwrite(o.data(), 1, o.size(), stdout);
 }
 
 void PrintJson(const Document &d, const std::vector<Row> &rows) {
@@ -505,7 +513,7 @@ int CmdProps(const Options &o, int argc, char **argv) {
             status = 2;
             continue;
         }
-        std::vector<Row> rows = Rows(conv, d);
+        std::vector<Row> rows = Rows(conv, d, json);
         if (json) PrintJson(d, rows);
         else PrintTable(d, rows);
         if (rows.empty() && status == 0) status = 1;
