@@ -19,10 +19,10 @@ struct Result {
 
 // Runs the built ztsa with the build's module directory. The controllable test detector stands
 // in when that directory has no detector of its own.
-Result Ztsa(const std::string &args) {
+Result Ztsa(const std::string &args, bool withStderr = false) {
     std::string cmd = "LD_LIBRARY_PATH='" + zttest::TestModuleDir("detect") + "' '" +
                       zttest::ModuleDir() + "../ztsa' --modules '" + zttest::ModuleDir() + "' " +
-                      args + " 2>/dev/null";
+                      args + (withStderr ? " 2>&1" : " 2>/dev/null");
     std::FILE *p = popen(cmd.c_str(), "r");
     Result r{-1, {}};
     if (!p) return r;
@@ -108,12 +108,17 @@ TEST(PropsTool, JsonLinesAndExitStatus) {
     EXPECT_NE(r.out.find("日本語の題名"), std::string::npos) << "the others are still shown";
     r = Ztsa("props '" + dir.path() + "'");
     EXPECT_EQ(r.status, 2) << "a directory without -r";
-    r = Ztsa("props -r '" + dir.path() + "'");
+    r = Ztsa("props -r '" + dir.path() + "'", /*withStderr=*/true);
     EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.find('\r'), std::string::npos) << "no progress line when redirected";
     EXPECT_NE(r.out.find("japanese.doc"), std::string::npos);
     EXPECT_NE(r.out.find("plain.bin"), std::string::npos);
     r = Ztsa("props");
     EXPECT_EQ(r.status, 2);
+    r = Ztsa("props --bogus '" + ja + "'");
+    EXPECT_EQ(r.status, 2);
+    r = Ztsa("props -- '" + ja + "'");
+    EXPECT_EQ(r.status, 0);
 }
 
 // Every compound sample: `ztsa props --json` against python3-olefile's reading of the same

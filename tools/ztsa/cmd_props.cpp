@@ -445,22 +445,25 @@ void PrintJson(const Document &d, const std::vector<Row> &rows) {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: ztsa props [--json] [-r] FILE|DIR...\n");
+    std::fprintf(stderr, "usage: ztsa props [--json] [-r] [--] FILE|DIR... (try 'ztsa props --help')\n");
     return 2;
 }
 
 } // namespace
 
 int CmdProps(const Options &o, int argc, char **argv) {
-    bool json = false, recursive = false;
+    bool json = false, recursive = false, options = true;
     std::vector<std::string> inputs;
     for (int i = 0; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--json") json = true;
+        if (!options) inputs.push_back(a);
+        else if (a == "--") options = false;
+        else if (a == "--json") json = true;
         else if (a == "-r" || a == "--recursive") recursive = true;
         else if (a == "--help" || a == "-h") {
-            std::printf("usage: ztsa props [--json] [-r] FILE|DIR...\n"
-                        "  prints each document's summary properties; -r walks directories\n");
+            std::printf("usage: ztsa props [--json] [-r] [--] FILE|DIR...\n"
+                        "  prints each document's summary properties; -r walks directories;\n"
+                        "  --json writes one JSON object per line and file\n");
             return 0;
         } else if (!a.empty() && a[0] == '-' && a != "-") return Usage();
         else inputs.push_back(a);
