@@ -458,9 +458,10 @@ int32_t Read(File *f, void *buf, int32_t count) {
     uint32_t done = 0;
     uint32_t want = static_cast<uint32_t>(count);
     if (want > f->size - f->pos) want = f->size - f->pos;
+    const uint32_t shift = f->mini ? 6 : f->sectorShift; // both units are powers of two
+    const uint32_t unit = 1u << shift;
     while (done < want) {
-        uint32_t unit = f->mini ? kMiniSectorSize : f->sectorSize;
-        uint32_t index = f->pos / unit, within = f->pos % unit;
+        uint32_t index = f->pos >> shift, within = f->pos & (unit - 1);
         uint32_t take = unit - within;
         if (take > want - done) take = want - done;
         uint32_t sector, offset;

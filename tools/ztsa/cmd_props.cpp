@@ -337,9 +337,35 @@ bool ReadDocument(ZAPIServices *t, Document *d, std::string *error) {
     return true;
 }
 
+// Columns on a terminal: East Asian wide characters take two cells.
+size_t DisplayWidth(const std::string &s) {
+    size_t w = 0;
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
+        uint32_t cp = n == 1 ? c : c & (0x7F >> n);
+        for (size_t k = 1; k < n && i + k < s.size(); ++k) cp = cp << 6 | (s[i + k] & 0x3F);
+        bool wide = (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0xA4CF) ||
+                    (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+                    (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFF60) ||
+                    (cp >= 0xFFE0 && cp <= 0xFFE6) || (cp >= 0x20000 && cp <= 0x3FFFD);
+        w += wide ? 2 : 1;
+        i += n;
+    }
+    return w;
+}
+
+// The detector's name for the format, or "" when the document was not recognised.
+std::string FormatName(const Document &d) {
+    if (!d.detected) return "";
+    const jxad::FormatInfo *f = jxad::FindFormat(d.format);
+    return f ? f->name : "format " + std::to_string(d.format);
+}
+
 struct Row {
     int32_t index;
     std::string name;
+    size_t width; // of the name on a terminal
     int32_t type;
     std::string text;   // what the table shows
     std::string json;   // the JSON value (and members beside it)
@@ -353,6 +379,7 @@ std::vector<Row> Rows(Converters &conv, const Document &d, bool json) {
         Row r;
         r.index = i;
         r.name = e.name ? ToUtf8(conv, e.name, i < PROPERTY_STANDARD_COUNT ? 7 : d.nameCharset) : "";
+        r.width = json ? 0 : DisplayWidth(r.name);
         r.type = e.type;
         switch (e.type) {
         case PROPTYPE_TEXT:
@@ -384,44 +411,19 @@ std::vector<Row> Rows(Converters &conv, const Document &d, bool json) {
     return rows;
 }
 
-// Columns on a terminal: East Asian wide characters take two cells.
-size_t DisplayWidth(const std::string &s) {
-    size_t w = 0;
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
-        uint32_t cp = n == 1 ? c : c & (0x7F >> n);
-        for (size_t k = 1; k < n && i + k < s.size(); ++k) cp = cp << 6 | (s[i + k] & 0x3F);
-        bool wide = (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0xA4CF) ||
-                    (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF) ||
-                    (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFF60) ||
-                    (cp >= 0xFFE0 && cp <= 0xFFE6) || (cp >= 0x20000 && cp <= 0x3FFFD);
-        w += wide ? 2 : 1;
-        i += n;
-    }
-    return w;
-}
-
-// The detector's name for the format, or "" when the document was not recognised.
-std::string FormatName(const Document &d) {
-    if (!d.detected) return "";
-    const jxad::FormatInfo *f = jxad::FindFormat(d.format);
-    return f ? f->name : "format " + std::to_string(d.format);
-}
-
 void PrintTable(const Document &d, const std::vector<Row> &rows) {
     std::string format = FormatName(d);
     std::string o = d.path + "  (" + (format.empty() ? "not recognised" : format) + ")\n";
     if (rows.empty()) o += "  no properties\n";
     size_t w = 4;
-    for (const Row &r : rows) w = std::max(w, DisplayWidth(r.name));
+    for (const Row &r : rows) w = std::max(w, r.width);
     for (const Row &r : rows) {
         char index[16];
         std::snprintf(index, sizeof index, "  %3d  ", r.index);
         const std::string type = TypeName(r.type);
         o += index;
         o += r.name;
-        o.append(w - DisplayWidth(r.name) + 2, ' ');
+        o.append(w - r.width + 2, ' ');
         o += type;
         o.append(8 - std::min<size_t>(6, type.size()), ' ');
         o += r.text;
