@@ -1,4 +1,4 @@
-// Logical palettes of the object layer, with the original calls' contracts. A palette holds its
+// Logical palettes of the object layer, with the platform calls' usual contracts. A palette holds its
 // entries in memory; "realising" it is only a flag here, since there is no hardware palette.
 #ifndef ZT_PLATFORM_GDI_PALETTE_H
 #define ZT_PLATFORM_GDI_PALETTE_H
@@ -7,8 +7,8 @@
 
 namespace ztp::gdi {
 
-// Largest palette the layer makes or resizes to, as the original platform's limit for a logical
-// palette. It also keeps a caller's entry count from turning into an unbounded allocation.
+// Largest palette the layer makes or resizes to, the customary limit for a logical palette. It
+// also keeps a caller's entry count from turning into an unbounded allocation.
 inline constexpr uint32_t kMaxPaletteEntries = 1024;
 
 // The failure value of GetNearestPaletteIndex.
