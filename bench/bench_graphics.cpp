@@ -11,7 +11,9 @@ namespace {
 // directory has no detector yet.
 ZAPIServices *MakeTable() {
     ZAPIServices *t = ZTSACreateZAPIServices(nullptr, 0, ZT_MODULE_DIR, nullptr);
-    if (!t) t = ZTSACreateZAPIServices(nullptr, 0, (std::string(ZT_TESTMODS_DIR) + "detect/").c_str(), nullptr);
+    if (!t)
+        t = ZTSACreateZAPIServices(nullptr, 0, (std::string(ZT_TESTMODS_DIR) + "detect/").c_str(),
+                                   nullptr);
     return t;
 }
 

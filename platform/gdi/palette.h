@@ -1,5 +1,5 @@
-// Logical palettes of the object layer, with the platform calls' usual contracts. A palette holds its
-// entries in memory; "realising" it is only a flag here, since there is no hardware palette.
+// Logical palettes of the object layer, with the platform calls' usual contracts. A palette holds
+// its entries in memory; "realising" it is only a flag here, since there is no hardware palette.
 #ifndef ZT_PLATFORM_GDI_PALETTE_H
 #define ZT_PLATFORM_GDI_PALETTE_H
 
@@ -52,7 +52,8 @@ enum class PaletteCall { Nearest, GetEntries, SetEntries, Resize, Unrealize };
 // Called before each of the calls above on this palette, after the handle has been validated;
 // returning true makes that call fail as the platform reports a failure, with nothing changed.
 using PaletteFaultHook = bool (*)(void *context, PaletteCall call);
-// Installs (or with a null hook removes) the palette's hook; 1, or 0 for a handle that is no palette.
+// Installs (or with a null hook removes) the palette's hook; 1, or 0 for a handle that is no
+// palette.
 int32_t SetPaletteFaultHook(ZTHPALETTE pal, PaletteFaultHook hook, void *context);
 
 } // namespace ztp::gdi
