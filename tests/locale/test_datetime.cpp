@@ -2,6 +2,7 @@
 // monetary codes, the locale texts, and the failure results.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <langinfo.h>
 #include <locale.h>
@@ -328,6 +329,21 @@ TEST_F(FormatDateTimeTest, RepublicOfChinaCalendar) {
     }
 }
 
+char *ZT_CALL BracketNumber(ZAPIServices *, char *out, int32_t value, int32_t style, int32_t *cs) {
+    std::snprintf(out, 20, "[%d:%d]", value, style);
+    *cs = 99;
+    return out;
+}
+
+TEST_F(FormatDateTimeTest, Codes92And93WriteNumeralsThroughTheNumberSlot) {
+    t_->FormatNumber = BracketNumber;
+    EXPECT_EQ(Raw(kDec1998, 92, 2, 0), zttest::FromUtf8("[1998:21]年 [12:13]月", 2));
+    EXPECT_EQ(Raw(kDec1998, 93, 4, 0),
+              "[1998:23]\xD2\xB4 [12:17]\xEA\xC5 [16:17]\xEC\xED");
+    t_->FormatNumber = nullptr; // a table without the slot still formats
+    EXPECT_EQ(Text(kDec1998, 92, 2, 0, 2), "一九九八年 十二月");
+}
+
 TEST_F(FormatDateTimeTest, YearTextsOfCodes92And93FitForAnyYear) {
     int32_t r[9] = {0, 0, 0, 1, 0, 2147483647 - 1900, 0, 0, 0};
     EXPECT_EQ(Text(r, 92, 2, 99, 2), "二一四七四八三六四七年 一月");
@@ -399,6 +415,14 @@ TEST_F(FormatDateTimeTest, MonetarySeparators) {
     EXPECT_EQ(Raw(kDec1998, 110, 0, 9), ",");
     EXPECT_EQ(Raw(kDec1998, 109, 0, 14), ",");
     EXPECT_EQ(Raw(kDec1998, 110, 0, 14), ".");
+    // Group separators that the code page lacks (the narrow no-break space of fr_FR) arrive as
+    // its no-break space.
+    if (zttest::HaveLocale("fr_FR.UTF-8")) {
+        EXPECT_EQ(zttest::Hex(Raw(kDec1998, 109, 0, 8)), "A0");
+    }
+    if (zttest::HaveLocale("ru_RU.UTF-8")) {
+        EXPECT_EQ(zttest::Hex(Raw(kDec1998, 109, 0, 19)), "A0");
+    }
     // The C locale has none: the defaults.
     EXPECT_EQ(Raw(kDec1998, 109, 0, 0), ",");
     EXPECT_EQ(Raw(kDec1998, 110, 0, 99), ".");
