@@ -2,6 +2,7 @@
 // monetary codes, the locale texts, and the failure results.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <langinfo.h>
@@ -213,6 +214,34 @@ TEST_F(FormatDateTimeTest, NoRecordFormatsToday) {
     EXPECT_EQ(Raw(nullptr, 2, 0, 0), "AM11:08:07");
     t_->Today[zt::kYear] = 2147483647;
     EXPECT_EQ(Raw(nullptr, 46, 0, 0), "2147485547/58/04");
+}
+
+// Today is the host's to overwrite: whatever its words hold, every code gives a bounded,
+// terminated text or a refusal, in any buffer size.
+TEST_F(FormatDateTimeTest, ArbitraryTodayWordsGiveBoundedTexts) {
+    const int64_t extremes[] = {INT32_MIN, -1900, -1, 0, 1, 11, 12, 59, 60, 99999, INT32_MAX};
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    const int32_t languages[] = {0, 1, 2, 6, 9, 14, 15, 99};
+    const int32_t charsets[] = {0, 1, 2, 3, 4, 7};
+    for (int round = 0; round < 60; ++round) {
+        for (int i = 0; i < 9; ++i) t_->Today[i] = extremes[next() % 11];
+        t_->Today[zt::kYear] = static_cast<int32_t>(next());
+        int32_t language = languages[next() % 8], charset = charsets[next() % 6];
+        int32_t size = 1 + static_cast<int32_t>(next() % 64);
+        for (int32_t code = 0; code <= 111; ++code) {
+            std::string buf(80, '\x7F');
+            TextSpan span{buf.data(), size};
+            int32_t r = t_->FormatDateTime(t_.get(), nullptr, code, charset, language, &span);
+            EXPECT_EQ(buf[static_cast<size_t>(size)], '\x7F') << "code " << code; // nothing beyond
+            if (r && span.len < size) {
+                EXPECT_EQ(std::strlen(buf.c_str()), static_cast<size_t>(span.len)) << "code " << code;
+            }
+            if (r) {
+                EXPECT_LE(span.len, size) << "code " << code;
+            }
+        }
+    }
 }
 
 TEST_F(FormatDateTimeTest, AnExpansionThatDoesNotFitLeavesTheEmptyText) {
