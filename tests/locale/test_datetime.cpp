@@ -539,8 +539,8 @@ TEST_F(FormatDateTimeTest, NoLocaleOfTheProcessOrThreadIsSwitched) {
 }
 
 TEST(FormatDateTimeThreads, TablesOnSeveralThreadsFormatTheirOwnLanguages) {
-    if (!zttest::HaveLocale("de_DE.UTF-8") || !zttest::HaveLocale("fr_FR.UTF-8"))
-        GTEST_SKIP() << "de_DE and fr_FR locales are needed";
+    ZT_REQUIRE_LOCALE("de_DE.UTF-8");
+    ZT_REQUIRE_LOCALE("fr_FR.UTF-8");
     auto run = [](int32_t language, const char *expected, bool *ok) {
         auto t = zttest::MakeTable();
         *ok = t != nullptr;
