@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     std::string value;
     const bool found = Reference(text, section, key, &value);
-    const std::string expected = found ? value : "dflt";
+    const std::string expected = found ? value : "dflt"; // the default has no trailing blanks
 
     char out[256];
     std::memset(out, 0x5A, sizeof out);

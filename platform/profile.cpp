@@ -112,6 +112,7 @@ public:
         }
         if (!def) def = "";
         size_t n = std::strlen(def);
+        while (n > 0 && IsBlank(def[n - 1])) --n; // the default loses its trailing blanks too
         if (n > static_cast<size_t>(cap_)) n = static_cast<size_t>(cap_);
         std::memmove(out_, def, n);
         out_[n] = '\0';

@@ -14,7 +14,8 @@
 //  - the first section of a name is the one read: keys in a later section of the same name are
 //    not seen; within it the first line of a key wins; a line without '=' is ignored;
 //  - at most size-1 characters are copied and the text is always terminated; a missing key, a
-//    missing section or a missing file copy the default (null: empty) the same way;
+//    missing section or a missing file copy the default (null: empty; trailing blanks dropped)
+//    the same way;
 //  - the result is the count of characters copied; with no buffer (null or size < 1) nothing is
 //    written and the result is 0. A null section or key reads as a missing key: listing names
 //    is not offered.

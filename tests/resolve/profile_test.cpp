@@ -40,6 +40,7 @@ const Case kCases[] = {
     {"[s]\nk=v\n", "s", "absent", "dflt", 64, "dflt", "missing key: the default"},
     {"[s]\nk=v\n", "t", "k", "dflt", 64, "dflt", "missing section: the default"},
     {"[s]\nk=v\n", "s", "absent", nullptr, 64, "", "null default is empty"},
+    {"[s]\nk=v\n", "s", "absent", " d f \t ", 64, " d f", "the default loses trailing blanks"},
     {"[s]\nk=\nk=2\n", "s", "k", "dflt", 64, "", "an empty value is found, not the default"},
     {"[s]\nk=   \n", "s", "k", "dflt", 64, "", "a blank value is empty"},
     {"[s]\nk=1\nK=2\n", "s", "k", "", 64, "1", "the first line of a key wins"},
