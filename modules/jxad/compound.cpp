@@ -15,7 +15,6 @@ namespace {
 const uint8_t kCfbSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
 constexpr uint32_t kMaxRegSect = 0xFFFFFFFAu; // sector numbers above this are markers
-constexpr uint32_t kEndOfChain = 0xFFFFFFFEu;
 constexpr uint32_t kNoStream = 0xFFFFFFFFu;
 constexpr size_t kHeaderDifat = 109;
 constexpr size_t kMaxDirEntries = 1u << 16; // more than any document needs; bounds the work
