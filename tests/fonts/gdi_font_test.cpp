@@ -1,6 +1,7 @@
 // The platform's fonts: face matching, metrics and extents, checked against FreeType opening the
 // same file on its own.
 #include <cstring>
+#include <random>
 #include <string>
 #include <gtest/gtest.h>
 
@@ -290,6 +291,26 @@ TEST(PlatformFonts, ShiftJisTextIsMeasuredByCharacter) {
     EXPECT_EQ(f.width("A\x82"), ref.advance('A') + missing);
     EXPECT_EQ(f.width(std::string("\x82\x20" "A", 3)), missing + ref.width(U" A"));
     EXPECT_EQ(f.metrics().tmCharSet, 128);
+}
+
+// Any bytes at all, in every character set the layer knows (and two it does not).
+TEST(PlatformFonts, ArbitraryBytesInEveryCharacterSet) {
+    std::mt19937 rng(7);
+    for (int cs : {0, 1, 2, 77, 128, 129, 130, 134, 136, 161, 162, 163, 177, 178, 186, 204, 222,
+                   238, 255, 3, 200}) {
+        SCOPED_TRACE(cs);
+        Selected f(Lf("DejaVu Sans", -10, 0, 0, static_cast<uint8_t>(cs)));
+        ASSERT_NE(f.font, nullptr);
+        for (int i = 0; i < 100; ++i) {
+            std::string text(rng() % 40, '\0');
+            for (char &c : text) c = static_cast<char>(rng());
+            // Whatever came before, what follows is read and measured. (A space, because a
+            // letter could be the trail byte of a lead byte at the end of the text.)
+            int32_t w = f.width(text);
+            EXPECT_GE(w, 0);
+            EXPECT_GT(f.width(text + " W"), w);
+        }
+    }
 }
 
 TEST(PlatformFonts, SymbolSetWithoutASymbolMapReadsLatin1) {
