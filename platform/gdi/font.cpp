@@ -276,8 +276,8 @@ ZTHFONT CreateFontIndirectA(const LOGFONTA *lf) {
     }
     f->kerning = FT_HAS_KERNING(f->face);
     std::strncpy(f->family, f->face->family_name ? f->face->family_name : "", LF_FACESIZE - 1);
-    // A face that stands in for the named one answers to that name, as a substituted face does on
-    // the original platform; any other face gives its own.
+    // A face that stands in for the named one (a metric-compatible substitute) answers to that
+    // name, so callers see the face they asked for; any other face gives its own.
     std::memcpy(f->textFace, f->standsIn ? f->lf.lfFaceName : f->family, LF_FACESIZE);
     FillMetrics(f);
     if (!Register(f, Kind::Font, DestroyFont)) {
