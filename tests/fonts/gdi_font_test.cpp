@@ -142,6 +142,20 @@ TEST(PlatformFonts, WellKnownFacesFindMetricCompatibleOnes) {
     EXPECT_NE(other.face(), "No Such Face");
 }
 
+// Documents name faces in their own code page; "IPAゴシック" in Shift-JIS finds that face (whose
+// Japanese name fontconfig knows in UTF-8) and answers to the name as the document spelt it.
+TEST(PlatformFonts, FaceNamesAreReadInTheRecordsCodePage) {
+    const char sjis[] = "IPA\x83\x53\x83\x56\x83\x62\x83\x4e";
+    Selected f(Lf(sjis, -16, 0, 0, 128));
+    ASSERT_NE(f.font, nullptr);
+    EXPECT_STREQ(f.info().family, "IPAGothic");
+    EXPECT_EQ(f.face(), sjis);
+    // Bytes that are no text in the set do not disturb matching.
+    Selected junk(Lf("\x82\x82\xFF\x80", -16, 0, 0, 128));
+    ASSERT_NE(junk.font, nullptr);
+    EXPECT_EQ(junk.face(), junk.info().family);
+}
+
 TEST(PlatformFonts, WeightAndSlantChooseTheFace) {
     for (auto [weight, italic] : {std::pair{0, 0}, {700, 0}, {400, 1}, {700, 1}}) {
         SCOPED_TRACE(std::to_string(weight) + (italic ? " italic" : ""));
