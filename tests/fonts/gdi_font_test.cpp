@@ -260,6 +260,21 @@ TEST(PlatformFonts, ExtentsAgreeWithFreeType) {
                 EXPECT_EQ(f.width(s), ref.width(Latin1(s))) << s;
         }
     }
+    // Many different pairs, more than the font keeps kerning for at once, in bytes where cp1252
+    // and Latin-1 agree.
+    {
+        Selected f(Lf("DejaVu Sans", -37));
+        Reference ref(f.info().file, f.info().index, 37);
+        std::mt19937 rng(11);
+        for (int i = 0; i < 300; ++i) {
+            std::string s(60, ' ');
+            for (char &c : s) {
+                unsigned b = 0x20 + rng() % 0xBF;
+                c = static_cast<char>(b < 0x7F ? b : b + 0x21);
+            }
+            ASSERT_EQ(f.width(s), ref.width(Latin1(s))) << s;
+        }
+    }
     // Kerning counts: this face kerns "AV" at this size.
     Selected sans(Lf("Liberation Sans", -100));
     Reference ref(sans.info().file, sans.info().index, 100);
