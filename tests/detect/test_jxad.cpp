@@ -300,3 +300,35 @@ TEST(Jxad, ContainerVariants) {
 }
 
 } // namespace
+
+namespace {
+
+// The quick libmagic pass only tells text from binary; the full one names binary data.
+TEST(Jxad, MagicPasses) {
+    auto sniff = [](const std::string &s, bool full) {
+        return jxad::MagicSniff(reinterpret_cast<const uint8_t *>(s.data()), s.size(), full);
+    };
+    std::string png = Sample("logo.png"), txt = Sample("notes.txt"), html = Sample("page.html");
+    EXPECT_EQ(sniff(png, true).mime, "image/png");
+    EXPECT_NE(sniff(png, false).mime.compare(0, 5, "text/"), 0);
+    EXPECT_EQ(sniff(txt, false).mime, "text/plain");
+    EXPECT_EQ(sniff(txt, false).charset, "us-ascii");
+    EXPECT_EQ(sniff(html, false).charset, "utf-8");
+    EXPECT_EQ(sniff("", true).mime, "");
+}
+
+TEST(Jxad, HtmlWithoutItsOuterTags) {
+    struct Row {
+        const char *text;
+        int32_t format;
+    } rows[] = {
+        {"<title>Price list</title>\n<p>Tea 2.50</p>\n", jxad::kHtml},
+        {"  <div class=\"x\">saved fragment</div>\n", jxad::kHtml},
+        {"<body>\n<p>hello</p>\n</body>\n", jxad::kHtml},
+        {"Use <b> for bold in your notes.\n", jxad::kText},
+        {"<note><to>A</to></note>\n", jxad::kText},
+    };
+    for (const Row &r : rows) EXPECT_EQ(Sniff(std::string(r.text)).format, r.format) << r.text;
+}
+
+} // namespace
