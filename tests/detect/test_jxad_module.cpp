@@ -37,7 +37,7 @@ TEST(JxadModule, UnreadableInputThroughTheTable) {
     ASSERT_TRUE(t);
     std::string docx = zttest::Sample("letter.docx");
     std::string garbage(3000, '\0');
-    for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>((i * 7919u) >> 3 | 0x80);
+    for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>((i * 7919u) >> 3); // control bytes too: binary
     for (const std::string &bytes : {std::string(), std::string("\xd0\xcf\x11\xe0", 4),
                                      docx.substr(0, docx.size() - 30), garbage}) {
         zttest::MemStream m(bytes);
