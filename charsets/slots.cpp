@@ -1,10 +1,17 @@
 // Stores this subsystem's function slots in a new table.
-#include "core/state.h"
+#include "charsets/charsets.h"
 
 namespace zt {
 
 void FillCharsetSlots(ZAPIServices *t) {
-    (void)t; // nothing of this subsystem is built yet: its slots stay null
+    t->LowerCase = LowerCase;
+    t->UpperCase = UpperCase;
+    t->CountChars = CountChars;
+    t->ToHtmlEntities = ToHtmlEntities;
+    t->CharsetToUnicode = CharsetToUnicode;
+    t->UnicodeToCharset = UnicodeToCharset;
+    t->ConvertCharset = ConvertCharset;
+    t->IsLeadByte = IsLeadByte;
 }
 
 } // namespace zt

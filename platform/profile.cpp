@@ -58,6 +58,7 @@ public:
         ++matched_;
     }
     bool Matches() const { return !failed_ && matched_ == len_; }
+    bool Failed() const { return failed_; }
 
 private:
     const char *target_ = "";
@@ -80,7 +81,15 @@ public:
 
     // Returns true once the answer is known; nothing more needs to be fed then.
     bool Feed(const char *p, size_t n) {
-        for (size_t i = 0; i < n && !done_; ++i) Step(p[i]);
+        for (size_t i = 0; i < n && !done_; ++i) {
+            // Most of a file is lines that cannot matter: run to their end without the state
+            // machine.
+            if (state_ == State::Skip) {
+                while (i < n && !IsLineEnd(p[i])) ++i;
+                if (i == n) break;
+            }
+            Step(p[i]);
+        }
         return done_;
     }
 
@@ -163,6 +172,7 @@ private:
                 }
             } else {
                 key_.Feed(c);
+                if (key_.Failed()) state_ = State::Skip; // another key: the rest cannot matter
             }
             return;
         case State::Value:

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/state.h"
 #include "counting_host.h"
 #include "test_support.h"
 
@@ -234,10 +235,18 @@ TEST_F(Resolve, TheHostHookChoosesTheSection) {
 
 // ---- Which file slot 7 reads ----
 
+// Puts the test detector into a fixture module directory, so that a table can be made over it
+// without finding "jxad.dll" by its bare name (which sanitizer builds cannot do: their dlopen
+// runs from the sanitizer's library, whose search path is not the test's).
+void AddDetector(const std::string &dir) {
+    std::filesystem::create_symlink(TestModuleDir("detect") + "jxad.dll", dir + "jxad.dll");
+}
+
 TEST(FormatsFile, ProfilePathWinsOverTheModuleDirectory) {
     zttest::TempDir mods, other;
     mods.write("formats.ini", "[Formats]\nk=from module dir\n");
     std::string profile = other.write("mine.ini", "[Formats]\nk=from profile path\n");
+    AddDetector(mods.path());
     char out[64];
     auto both = MakeTable(nullptr, mods.path(), profile.c_str());
     ASSERT_TRUE(both);
@@ -252,16 +261,19 @@ TEST(FormatsFile, ProfilePathWinsOverTheModuleDirectory) {
 TEST(FormatsFile, WithoutEitherTheCurrentDirectoryIsRead) {
     zttest::TempDir cwd;
     cwd.write("formats.ini", "[DecorativeFontFaces]\nZapf.Dingbats=1\n");
+    auto t = MakeTable(nullptr, TestModuleDir("detect"));
+    ASSERT_TRUE(t);
+    // A table made without a module directory; the detector itself came from the one above.
+    char *saved = t->State->ModuleDirectory;
+    t->State->ModuleDirectory = nullptr;
     char old[4096];
     ASSERT_NE(getcwd(old, sizeof old), nullptr);
     ASSERT_EQ(chdir(cwd.path().c_str()), 0);
-    auto t = zttest::TablePtr(ZTSACreateZAPIServices(nullptr, 0, nullptr, nullptr));
     char out[64];
-    int32_t n = t ? t->GetFormatsProfileString(t.get(), "DecorativeFontFaces", "zapf.dingbats",
-                                               "", out, 64, 2)
-                  : -1;
+    int32_t n = t->GetFormatsProfileString(t.get(), "DecorativeFontFaces", "zapf.dingbats", "",
+                                           out, 64, 2);
     ASSERT_EQ(chdir(old), 0);
-    ASSERT_TRUE(t);
+    t->State->ModuleDirectory = saved;
     EXPECT_EQ(n, 1);
     EXPECT_STREQ(out, "1");
 }
@@ -288,6 +300,7 @@ TEST(FormatsFile, AComposedPathOver259CharactersReadsAsMissing) {
             std::fputs("[Formats]\nk=found\n", f);
             std::fclose(f);
         }
+        AddDetector(dir);
         auto t = MakeTable(nullptr, dir, nullptr);
         ASSERT_TRUE(t);
         char out[64];

@@ -1,0 +1,59 @@
+// Character sets inside the library: the names of the CharsetIds, the translation-table cache and
+// the entry points behind this subsystem's slots. Other subsystems and our tools use the names.
+#ifndef ZT_CHARSETS_CHARSETS_H
+#define ZT_CHARSETS_CHARSETS_H
+
+#include <cstdint>
+
+#include "core/state.h"
+
+namespace zt {
+
+// The name that gives a CharsetId its table files ("cp932" ... "lmbcs"); null outside 1..48.
+const char *CharsetName(int32_t id);
+// The CharsetId of a name, compared without regard to ASCII case; 0 when unknown.
+int32_t CharsetIdByName(const char *name);
+
+// A page value that marks a code inside first..last without a mapping. The file format has no
+// other way to leave a hole in a page, and 0xFFFF is never a real value in either direction: it
+// is a noncharacter in Unicode, and no character set here has 0xFF as a lead byte.
+inline constexpr uint16_t kUnmappedValue = 0xFFFF;
+
+// Page layout in memory: the 8-byte head as in the file (u16 first, u16 last, u32 count), then
+// count little-endian u16 values.
+inline uint32_t PageFirst(const uint8_t *p) { return p[0] | (p[1] << 8); }
+inline uint32_t PageLast(const uint8_t *p) { return p[2] | (p[3] << 8); }
+inline uint16_t PageValue(const uint8_t *p, uint32_t index) {
+    return static_cast<uint16_t>(p[8 + 2 * index] | (p[9 + 2 * index] << 8));
+}
+
+// The record of a table when it is loaded (loading it on first need), else null.
+TranslationTable *LoadTranslationTable(ZAPIServices *t, int32_t charsetId, bool fromUnicode);
+// The page for a key byte, loading table and page as needed; null when there is none.
+const uint8_t *TranslationPage(ZAPIServices *t, int32_t charsetId, bool fromUnicode, int key);
+
+// The lead-byte ranges that IsLeadByte consults for a character set, resolved once so that a
+// loop over text can test bytes without choosing the table again. Empty ranges have lo > hi.
+struct LeadRanges {
+    uint32_t lo0 = 1, hi0 = 0, lo1 = 1, hi1 = 0;
+    bool test(uint32_t b) const { return (b >= lo0 && b <= hi0) || (b >= lo1 && b <= hi1); }
+};
+LeadRanges LeadRangesOf(ZAPIServices *t, int32_t charsetId);
+
+// The slots.
+int32_t ZT_CALL IsLeadByte(ZAPIServices *t, int32_t byte, int32_t charsetId);
+int32_t ZT_CALL CountChars(ZAPIServices *t, const char *text, int32_t len, int32_t charsetId);
+char *ZT_CALL LowerCase(ZAPIServices *t, char *text);
+char *ZT_CALL UpperCase(ZAPIServices *t, char *text);
+int32_t ZT_CALL ToHtmlEntities(ZAPIServices *t, const TextSpan *in, TextSpan *out,
+                               OutputStreamRec *sink);
+int32_t ZT_CALL CharsetToUnicode(ZAPIServices *t, const TextSpan *in, TextSpan *out,
+                                 int32_t defaultChar, int32_t bigEndian);
+int32_t ZT_CALL UnicodeToCharset(ZAPIServices *t, const TextSpan *in, TextSpan *out,
+                                 int32_t defaultChar, int32_t bigEndian);
+int32_t ZT_CALL ConvertCharset(ZAPIServices *t, int32_t srcCharset, const TextSpan *in,
+                               TextSpan *out, int32_t defaultChar);
+
+} // namespace zt
+
+#endif
