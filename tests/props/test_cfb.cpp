@@ -2,6 +2,7 @@
 // malformed kind it must refuse, allocation only through the given MemoryOps, and agreement
 // with an independent reader (python3-olefile).
 #include <cstring>
+#include <filesystem>
 
 #include "fixture.h"
 #include "modules/ztolefio/cfb.h"
@@ -223,18 +224,38 @@ std::string Hex(const Bytes &b) {
 // text from olefile and from our reader.
 const char *kOlefileListing = R"(import sys, olefile
 ole = olefile.OleFileIO(sys.argv[1])
-for e in sorted(ole.listdir(), key=lambda e: '/'.join(e).encode('latin-1').hex()):
+for e in sorted((e for e in ole.listdir() if len(e) == 1), key=lambda e: e[0].encode('latin-1').hex()):
     data = ole.openstream(e).read()
     print('/'.join(e).encode('latin-1').hex(), len(data), data.hex())
 )";
+
+// The streams of the root storage: the tree below the root's child, through left and right.
+std::vector<int32_t> RootStreams(ztcfb::File *f) {
+    std::vector<int32_t> out, stack;
+    std::vector<bool> seen(size_t(ztcfb::EntryCount(f)), false);
+    ztcfb::EntryInfo root;
+    ztcfb::GetEntry(f, 0, &root);
+    stack.push_back(int32_t(root.child));
+    while (!stack.empty()) {
+        int32_t i = stack.back();
+        stack.pop_back();
+        ztcfb::EntryInfo e;
+        if (i < 0 || i >= ztcfb::EntryCount(f) || seen[size_t(i)] || !ztcfb::GetEntry(f, i, &e)) continue;
+        seen[size_t(i)] = true;
+        if (e.type == 2) out.push_back(i);
+        stack.push_back(int32_t(e.left));
+        stack.push_back(int32_t(e.right));
+    }
+    return out;
+}
 
 std::string OurListing(const Bytes &file) {
     Opened d(file);
     if (!d.f) return "not a compound file";
     std::vector<std::string> lines;
-    for (int32_t i = 1; i < ztcfb::EntryCount(d.f); ++i) {
+    for (int32_t i : RootStreams(d.f)) {
         ztcfb::EntryInfo e;
-        if (!ztcfb::GetEntry(d.f, i, &e) || e.type != 2) continue;
+        if (!ztcfb::GetEntry(d.f, i, &e)) continue;
         if (!ztcfb::OpenStream(d.f, e.name)) return std::string("cannot open ") + e.name;
         Bytes data = ReadAll(d.f);
         lines.push_back(Hex(e.name) + " " + std::to_string(data.size()) + " " + Hex(data) + "\n");
@@ -256,4 +277,20 @@ TEST(PropsCfb, AgreesWithOlefile) {
         std::string path = dir.write("v" + std::to_string(version) + ".cfb", file);
         EXPECT_EQ(OurListing(file), RunPython(kOlefileListing, path)) << "version " << version;
     }
+    // And every compound document the project has: the samples and the detector's fixtures.
+    int compared = 0;
+    for (const std::string &folder : {std::string(ZT_SOURCE_DIR) + "samples/",
+                                      std::string(ZT_SOURCE_DIR) + "tests/detect/fixtures/"}) {
+        std::error_code ec;
+        for (auto &entry : std::filesystem::directory_iterator(folder, ec)) {
+            std::string path = entry.path().string();
+            Bytes bytes = zttest::ReadFile(path);
+            if (bytes.compare(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) != 0) continue;
+            std::string theirs = RunPython(kOlefileListing, path);
+            if (theirs.empty()) continue; // olefile refuses it too (e.g. the truncated sample)
+            EXPECT_EQ(OurListing(bytes), theirs) << path;
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 3);
 }
