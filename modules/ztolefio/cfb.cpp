@@ -356,6 +356,18 @@ File *Open(IOObj *io, MemoryOps *mem) {
         int32_t end = io->Tell(io);
         if (end >= 0) f->fileSize = uint64_t(end);
     }
+    if (f->fileSize == UINT64_MAX) {
+        // The size bounds every table the header may claim, so a stream that cannot tell it
+        // is measured: the first offset at which no byte can be read, by bisection.
+        uint64_t lo = 0, hi = 0x80000000u; // a byte at lo - 1 exists (or lo is 0); none at hi
+        while (lo < hi) {
+            uint64_t mid = lo + (hi - lo) / 2;
+            uint8_t b;
+            if (ReadAt(f, mid, &b, 1)) lo = mid + 1;
+            else hi = mid;
+        }
+        f->fileSize = lo;
+    }
     uint8_t header[512];
     if (!ReadAt(f, 0, header, sizeof header) || std::memcmp(header, kSignature, 8) != 0 ||
         Le16(header + 28) != 0xFFFE) {

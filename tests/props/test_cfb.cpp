@@ -294,3 +294,26 @@ TEST(PropsCfb, AgreesWithOlefile) {
     }
     EXPECT_GT(compared, 3);
 }
+
+// Without Tell the reader measures the file: it still reads a good file, and tables the file
+// cannot hold are refused as with a stream that tells its size.
+TEST(PropsCfb, StreamsThatCannotTellTheirSize) {
+    zttest::TablePtr t = zttest::MakeTable();
+    Bytes good = WriteCfb(SampleStreams());
+    {
+        MemIO io(good, /*withTell=*/false);
+        ztcfb::File *f = ztcfb::Open(io.io(), &t->Memory);
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(ztcfb::OpenStream(f, "large"), 1);
+        EXPECT_EQ(ReadAll(f), Pattern(9000, 4));
+        ztcfb::Close(f);
+    }
+    // 109 FAT sectors, all of them sector 0: more FAT than the file has bytes.
+    Bytes hostile = good;
+    Set32(hostile, 44, 109);
+    for (uint32_t i = 0; i < 109; ++i) Set32(hostile, 76 + 4 * i, 0);
+    for (bool tell : {true, false}) {
+        MemIO io(hostile, tell);
+        EXPECT_EQ(ztcfb::Open(io.io(), &t->Memory), nullptr) << "tell " << tell;
+    }
+}
