@@ -123,7 +123,8 @@ TEST(PropsTool, JsonLinesAndExitStatus) {
 
 // Every compound sample: `ztsa props --json` against python3-olefile's reading of the same
 // property sets (the first section of each stream: texts decoded in the document's code page,
-// numbers, flags and raw file times, which olefile gives in seconds).
+// numbers, flags and raw file times, which olefile gives in seconds), and the user-defined
+// section parsed in Python from the stream bytes olefile delivers.
 TEST(PropsTool, SamplesAgreeWithOlefile) {
     if (!HavePythonOlefile()) GTEST_SKIP() << "python3-olefile is not installed";
     const char *script = R"(import sys, json, olefile
@@ -150,6 +151,33 @@ for i, v in theirs.items():
     if got != v: bad.append('%d: %r != %r' % (i, got, v))
 for i in by:
     if i not in theirs: bad.append('extra %d' % i)
+# The user-defined section (olefile reads first sections only): parsed here from the stream
+# olefile hands out, then compared with our entries from 34 on.
+import struct
+if ole.exists('\x05DocumentSummaryInformation'):
+    d = ole.openstream('\x05DocumentSummaryInformation').read()
+    if struct.unpack_from('<I', d, 24)[0] == 2:
+        s2 = struct.unpack_from('<I', d, 64)[0]
+        count = struct.unpack_from('<I', d, s2 + 4)[0]
+        pairs = [struct.unpack_from('<II', d, s2 + 8 + 8 * k) for k in range(count)]
+        at = s2 + dict(pairs)[0]
+        names, values = {}, {}
+        for k in range(struct.unpack_from('<I', d, at)[0]):
+            pid, ln = struct.unpack_from('<II', d, at + 4)
+            names[pid] = d[at + 12:at + 12 + ln].split(b'\0')[0].decode(codec)
+            at += 8 + ln
+        for pid, off in pairs:
+            if pid < 2: continue
+            vt, word = struct.unpack_from('<Ii', d, s2 + off)
+            if vt == 30: word = d[s2 + off + 8:s2 + off + 8 + word].split(b'\0')[0].decode(codec)
+            values[pid] = word
+        user = {p['index']: p for p in ours['properties'] if p['index'] >= 34}
+        for pid, name in names.items():
+            p = user.get(34 + pid - 2)
+            if p is None or p['name'] != name or p['value'] != values.get(pid):
+                bad.append('user %d: %r' % (pid, p))
+        if len(user) != len(names): bad.append('user count %d != %d' % (len(user), len(names)))
+        theirs['user'] = names
 print('OK %d' % len(theirs) if not bad else ' '.join(bad))
 )";
     zttest::TempDir dir;
