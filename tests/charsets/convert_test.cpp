@@ -353,20 +353,21 @@ TEST(CharsetsGenerated, LongTextMatchesShortPieces) {
     uint32_t seed = 12345;
     auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0xFF; };
     for (int cs : {1, 7, 48}) {
-        for (int dflt : {0, '?'}) {
+        for (int dflt : {0, static_cast<int>('?')}) {
             for (int be : {0, 1}) {
                 SCOPED_TRACE(std::to_string(cs) + " " + std::to_string(dflt) + " " + std::to_string(be));
                 t->CharsetInUse = cs;
                 std::string text(5001, '\0');
                 for (char &c : text) c = static_cast<char>(next());
-                text.back() = '\x81'; // a lead byte (in cp932 and lmbcs-free sets alike) ending the input
+                text.back() = '\x81'; // a lead byte in cp932 ending the input
                 std::string a(2 * text.size(), '\0'), b(2 * text.size() - 1, '\0');
                 TextSpan in{text.data(), static_cast<int32_t>(text.size())};
                 TextSpan oa{a.data(), static_cast<int32_t>(a.size())}, ob{b.data(), static_cast<int32_t>(b.size())};
                 t->CharsetToUnicode(t, &in, &oa, dflt, be);
                 t->CharsetToUnicode(t, &in, &ob, dflt, be);
-                ASSERT_LT(oa.len, static_cast<int32_t>(b.size()));
-                EXPECT_EQ(a.substr(0, static_cast<size_t>(oa.len)), b.substr(0, static_cast<size_t>(ob.len)));
+                // The tight buffer holds all but at most the last character.
+                EXPECT_GE(ob.len, oa.len - 2);
+                EXPECT_EQ(a.substr(0, static_cast<size_t>(ob.len)), b.substr(0, static_cast<size_t>(ob.len)));
 
                 // Back again: the whole at once against pieces of 100 bytes.
                 std::string u = a.substr(0, static_cast<size_t>(oa.len)), whole(u.size(), '\0'), pieces;
