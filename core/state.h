@@ -76,8 +76,9 @@ struct ServicesState {
     char *ConvBuf;
     int32_t ConvBufSize;
 
-    // Platform locale objects behind LocaleNames, made once per language on first use and
-    // released with the names; they let formatting switch locale for the calling thread only.
+    // The locale texts behind LocaleNames (ztp::LocaleTexts, from the table's Alloc), made once
+    // per language on first use and released with the names; entry 0 holds the C locale's.
+    // Formatting reads them instead of switching any locale.
     void *LocaleObjects[zt::kLanguageCount];
 };
 

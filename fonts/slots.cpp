@@ -1,10 +1,15 @@
 // Stores this subsystem's function slots in a new table.
-#include "core/state.h"
+#include "fonts/fonts.h"
 
 namespace zt {
 
 void FillFontSlots(ZAPIServices *t) {
-    (void)t; // nothing of this subsystem is built yet: its slots stay null
+    t->GetFontHandle = GetFontHandle;
+    t->ZTSARegFont = ZTSARegFont;
+    t->ZTSAGetFontName = ZTSAGetFontName;
+    t->GetRegisteredFont = GetRegisteredFont;
+    t->RegisterAndGetFontHandle = RegisterAndGetFontHandle;
+    t->SetFontCharset = SetFontCharset;
 }
 
 } // namespace zt

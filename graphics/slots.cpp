@@ -1,10 +1,16 @@
 // Stores this subsystem's function slots in a new table.
 #include "core/state.h"
+#include "graphics/graphics.h"
 
 namespace zt {
 
 void FillGraphicsSlots(ZAPIServices *t) {
-    (void)t; // nothing of this subsystem is built yet: its slots stay null
+    t->RegisterFill = RegisterFill;
+    t->GetRegisteredFill = GetRegisteredFill;
+    t->ZTSAGetPatternDIB = ZTSAGetPatternDIB;
+    t->ZTSAGetPatternBrush = ZTSAGetPatternBrush;
+    t->ZTSACreatePatternBrush = ZTSACreatePatternBrush;
+    t->ZTSAAddColorToPalette = ZTSAAddColorToPalette;
 }
 
 } // namespace zt

@@ -583,10 +583,14 @@ struct ZAPIServices {
     /* 124: sets LanguageInUse (0: from the system's language); always 1. */
     int32_t (ZT_CALL *SetLanguage)(ZAPIServices *t, int32_t language);
     /* 125: formats a date record (null: Today) in form `code` into result; 1 or 0. The record
-     * is nine int32_t in `tm` order. */
+     * is nine int32_t in `tm` order. An expansion that does not fit leaves the empty text
+     * (len 0, result 1); the calling thread's and the process's locales are never switched. */
     int32_t (ZT_CALL *FormatDateTime)(ZAPIServices *t, int32_t *date, int32_t code,
                                       int32_t charset, int32_t language, TextSpan *result);
-    /* 126: writes value in style 1-35 (else decimal) into out, reporting its CharsetId; out. */
+    /* 126: writes value in style 1-35 (else decimal) into out, reporting its CharsetId; out.
+     * No text is longer than 256 bytes with its terminator; a value whose text would be longer
+     * (letters above 6630, Roman numerals of more than 255 letters) gives the empty text, as do
+     * letters below 1. */
     char *(ZT_CALL *FormatNumber)(ZAPIServices *t, char *out, int32_t value, int32_t style,
                                   int32_t *charsetOut);
 };

@@ -1,10 +1,21 @@
 // Stores this subsystem's function slots in a new table.
-#include "core/state.h"
+#include "io/io.h"
 
 namespace zt {
 
 void FillIoSlots(ZAPIServices *t) {
-    (void)t; // nothing of this subsystem is built yet: its slots stay null
+    t->GetTempFileName = GetTempFileName;
+    t->WriteTempFile = WriteTempFile;
+    t->OpenSupportFile = OpenSupportFile;
+    t->IsIOObj = IsIOObj;
+    t->ZTSAGetSupportFileIOObj = ZTSAGetSupportFileIOObj;
+    t->ZTSAInputStreamToInternal = ZTSAInputStreamToInternal;
+    t->ZTSAOutputStreamToInternal = ZTSAOutputStreamToInternal;
+    t->InitNamedInputStream = InitNamedInputStream;
+    t->ReleaseNamedInputStream = ReleaseNamedInputStream;
+    t->InitNamedOutputStream = InitNamedOutputStream;
+    t->ReleaseNamedOutputStream = ReleaseNamedOutputStream;
+    t->GetStreamFileName = GetStreamFileName;
 }
 
 } // namespace zt

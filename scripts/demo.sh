@@ -6,6 +6,9 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 BUILD_DIR=${BUILD_DIR:-build}
 bash scripts/build.sh -DZT_BUILD_TESTS=OFF -DZT_BUILD_BENCH=OFF
+# Every sample document (not the folder's README); the truncated and empty ones are there to be
+# "not recognised", so the exit status of 1 is expected.
+mapfile -t docs < <(ls -d samples/* | grep -v '/README.md$')
 set -x
-"$BUILD_DIR/ztsa" detect samples/* || true
-"$BUILD_DIR/ztsa" props samples/* || true
+"$BUILD_DIR/ztsa" detect "${docs[@]}" || true
+"$BUILD_DIR/ztsa" props "${docs[@]}" || true

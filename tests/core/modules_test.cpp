@@ -149,7 +149,8 @@ TEST_F(Registry, FailedGrowthKeepsTheRegistryAndStoresTheHandle) {
         host.reset();
     }
     long live = host.liveBlocks();
-    EXPECT_EQ(live, 2 + 5 + 1 + 1 + 1) << host.report(); // table, state, entries, array, block, dir
+    // table, state, entries, array, block, dir, and the 23 locale names
+    EXPECT_EQ(live, 2 + 5 + 1 + 1 + 1 + 23) << host.report();
 }
 
 TEST(RegistryWithoutTable, LoadsEveryTimeAndRegistersNothing) {

@@ -1,0 +1,600 @@
+// FormatDateTime: a date record as text in one of 109 forms. Pattern codes fill a strftime-like
+// pattern (for the CJK codes built from a template and the double-byte characters of a code
+// page) and expand it with the library's own expander, which takes the names of months and
+// weekdays, the AM/PM designators and the monetary separators from the language's locale texts.
+// Nothing here switches a locale: the texts come from per-table locale objects, so the calling
+// thread and every other thread keep the locale they had.
+#include <cstring>
+
+#include "locale/locale.h"
+
+namespace zt {
+
+namespace {
+
+// ---- Fixed patterns -------------------------------------------------------------------------
+
+const char *const kPatterns[86] = {
+    nullptr, nullptr,
+    "%p%I:%M:%S",              // 2
+    "%#I:%M %p",               // 3
+    "%p%I:%M",                 // 4
+    "%I:%M %p",                // 5
+    "%p%#I:%M%S",              // 6
+    "%#I:%M:%S %p",            // 7
+    "%p%I:%M:%S",              // 8
+    "%I:%M:%S %p",             // 9
+    "%#H:%M",                  // 10
+    "%H:%M",                   // 11
+    "%M:%S",                   // 12
+    "%#H:%M:%S",               // 13
+    "%H:%M:%S",                // 14
+    "%m/%d",                   // 15
+    "%m/%#d/%y",               // 16
+    "%m/%d/%y",                // 17
+    "%m/%d/%Y",                // 18
+    "%d/%m",                   // 19
+    "%d/%m/%y",                // 20
+    "%d/%m/%y %#H:%M",         // 21
+    "%d/%m %p%#I:%M",          // 22
+    "%d/%m %#I:%M %p",         // 23
+    "%d/%m %p%I:%M",           // 24
+    "%d/%m %I:%M %p",          // 25
+    "%d/%m/%y %p%#I:%M",       // 26
+    "%d/%m/%y %#I:%M %p",      // 27
+    "%d/%m/%y %p%#I:%M:%S",    // 28
+    "%d/%m/%y %#I:%M:%S %p",   // 29
+    "%d/%m/%y %p%#I:%M:%S",    // 30
+    "%d/%m/%y %#I:%M:%S %p",   // 31
+    "%y/%m/%d %p %I:%M:%S",    // 32
+    "%y/%m/%d %I:%M:%S %p",    // 33
+    "%#m/%#d/%y %#H:%M",       // 34
+    "%#m/%#d/%y %p%#I:%M",     // 35
+    "%#m/%#d/%y %#I:%M %p",    // 36
+    "%m/%d %p%I:%M",           // 37
+    "%m/%d %I:%M %p",          // 38
+    "%m%d/%y %p%I:%M:%S",      // 39
+    "%m/%d/%y %I:%M:%S %p",    // 40
+    "%#m/%#d",                 // 41
+    "%y/%#m",                  // 42
+    "%y/%m",                   // 43
+    "%y/%#m/%#d",              // 44
+    "%y/%m/%d",                // 45
+    "%Y/%m/%d",                // 46
+    "%d-%m-%y",                // 47
+    "%m-%d",                   // 48
+    "%m-%y",                   // 49
+    "%y-%m-%d",                // 50
+    "%Y-%m-%d",                // 51
+    "%Y-%m-%d-%H:%M:%S",       // 52
+    "%y.%#m.%#d",              // 53
+    "%y.%m.%d",                // 54
+    "%#m.%#d",                 // 55
+    "%m.%d",                   // 56
+    "%d-%b",                   // 57
+    "%#d-%b-%y",               // 58
+    "%d-%b-%y",                // 59
+    "%d-%b-%Y",                // 60
+    "%b",                      // 61
+    "%b-%y",                   // 62
+    "%b-%Y",                   // 63
+    "%b-%d-%Y",                // 64
+    "%b %y",                   // 65
+    "%b, %y",                  // 66
+    "%B",                      // 67
+    "%B-%y",                   // 68
+    "%B %y",                   // 69
+    "%B, %y",                  // 70
+    "%B-%Y",                   // 71
+    "%B %Y",                   // 72
+    "%B, %Y",                  // 73
+    "%b %#d, %Y",              // 74
+    "%#d %b, %Y",              // 75
+    "%Y %b %#d",               // 76
+    "%B %#d, %Y",              // 77
+    "%B, %Y",                  // 78
+    "%Y %B %#d",               // 79
+    "%a",                      // 80
+    "%A",                      // 81
+    "%a, %b %#d, %Y",          // 82
+    "%A, %B %#d, %Y",          // 83
+    "%A, %#d %B, %Y",          // 84
+    "%a %b %d %H:%M:%S %Y",    // 85
+};
+
+const char *const kPatterns105[4] = {
+    "%h:%M:%S%p",  // 105
+    "%#h:%M:%S%p", // 106
+    "%h:%M%p",     // 107
+    "%#h:%M%p",    // 108
+};
+
+// ---- Double-byte characters of the CJK codes ------------------------------------------------
+
+enum CharSet { kShiftJisSet, kGbSet, kBig5Set, kKoreanSet };
+enum Meaning { kYearChar, kMonthChar, kDayChar, kHourChar, kMinuteChar, kSecondChar };
+
+// Lead byte first.
+const unsigned char kChars[4][6][2] = {
+    // Shift-JIS: 年 月 日 時 分 秒
+    {{0x94, 0x4E}, {0x8C, 0x8E}, {0x93, 0xFA}, {0x8E, 0x9E}, {0x95, 0xAA}, {0x95, 0x62}},
+    // GB 2312: 年 月 日 时 分 秒
+    {{0xC4, 0xEA}, {0xD4, 0xC2}, {0xC8, 0xD5}, {0xCA, 0xB1}, {0xB7, 0xD6}, {0xC3, 0xEB}},
+    // Big5: 年 月 日 時 分 秒
+    {{0xA6, 0x7E}, {0xA4, 0xEB}, {0xA4, 0xE9}, {0xAE, 0xC9}, {0xA4, 0xC0}, {0xAC, 0xED}},
+    // Code page 949: 년 월 일 시 분 초
+    {{0xB3, 0xE2}, {0xBF, 0xF9}, {0xC0, 0xCF}, {0xBD, 0xC3}, {0xBA, 0xD0}, {0xC3, 0xCA}},
+};
+// Hanja of code page 949 for codes 91 and 93: 年 月 日
+const unsigned char kHanja[3][2] = {{0xD2, 0xB4}, {0xEA, 0xC5}, {0xEC, 0xED}};
+// 上 午 / 下 午 (morning, afternoon) in GB 2312 and in Big5.
+const unsigned char kGbMorning[4] = {0xC9, 0xCF, 0xCE, 0xE7};
+const unsigned char kGbAfternoon[4] = {0xCF, 0xC2, 0xCE, 0xE7};
+const unsigned char kBig5Morning[4] = {0xA4, 0x57, 0xA4, 0xC8};
+const unsigned char kBig5Afternoon[4] = {0xA4, 0x55, 0xA4, 0xC8};
+// Japanese era names (Shift-JIS): 明治 大正 昭和 平成
+const unsigned char kEraNames[4][4] = {
+    {0x96, 0xBE, 0x8E, 0xA1}, {0x91, 0xE5, 0x90, 0xB3}, {0x8F, 0xBA, 0x98, 0x61}, {0x95, 0xBD, 0x90, 0xAC}};
+// Republic of China calendar (Big5): 中 華 民 國 元 前
+const unsigned char kRocZhong[2] = {0xA4, 0xA4}, kRocHua[2] = {0xB5, 0xD8}, kRocMin[2] = {0xA5, 0xC1},
+                    kRocGuo[2] = {0xB0, 0xEA}, kRocYuan[2] = {0xA4, 0xB8}, kRocQian[2] = {0xAB, 0x65};
+
+// Templates of codes 94-104 by code and set (Big5, GB 2312, Korean, Shift-JIS).
+struct TimeTemplate {
+    const char *big5, *gb, *korean, *shiftJis;
+    bool word;      // the Big5 and GB 2312 templates start with the morning/afternoon word
+    bool hour, second;
+    bool minute;
+};
+const TimeTemplate kTimeTemplates[11] = {
+    // 94
+    {"%%H%c%c%%M%c%c%%S%c%c", "%%H%c%c%%M%c%c%%S%c%c", "%%H%c%c%%M%c%c%%S%c%c",
+     "%%H%c%c%%M%c%c%%S%c%c", false, true, true, true},
+    // 95
+    {"%%H%c%c %%#M%c%c %%#S%c%c", "%%H%c%c%%#M%c%c%%#S%c%c", "%%H%c%c %%#M%c%c %%#S%c%c",
+     "%%H%c%c%%#M%c%c%%#S%c%c", false, true, true, true},
+    // 96
+    {"%%#H%c%c%%M%c%c%%S%c%c", "%%#H%c%c%%M%c%c%%S%c%c", "%%#H%c%c %%M%c%c %%S%c%c",
+     "%%#H%c%c%%M%c%c%%S%c%c", false, true, true, true},
+    // 97
+    {"%%H%c%c%%M%c%c", "%%H%c%c%%M%c%c", "%%H%c%c%%M%c%c", "%%H%c%c%%M%c%c", false, true, false,
+     true},
+    // 98
+    {"%%H%c%c%%#M%c%c", "%%H%c%c%%#M%c%c", "%%H%c%c %%#M%c%c", "%%H%c%c%%#M%c%c", false, true,
+     false, true},
+    // 99
+    {"%%#H%c%c%%M%c%c", "%%#H%c%c%%M%c%c", "%%#H%c%c %%M%c%c", "%%#H%c%c%%M%c%c", false, true,
+     false, true},
+    // 100
+    {"%%M%c%c%%S%c%c", "%%M%c%c%%S%c%c", "%%M%c%c%%S%c%c", "%%M%c%c%%S%c%c", false, false, true,
+     true},
+    // 101
+    {"%c%c%c%c%%#I%c%c%%M%c%c%%S%c%c", "%c%c%c%c%%#I%c%c%%M%c%c%%S%c%c",
+     "%%p%%#I%c%c%%M%c%c%%S%c%c", "%%p%%#I%c%c%%M%c%c%%S%c%c", true, true, true, true},
+    // 102
+    {"%c%c%c%c%%I%c%c%%M%c%c%%S%c%c", "%c%c%c%c%%I%c%c%%M%c%c%%S%c%c",
+     "%%p%%h%c%c%%M%c%c%%S%c%c", "%%p%%I%c%c%%M%c%c%%S%c%c", true, true, true, true},
+    // 103
+    {"%c%c%c%c%%#I%c%c%%M%c%c", "%c%c%c%c%%#I%c%c%%M%c%c", "%%p%%#I%c%c%%M%c%c",
+     "%%p%%#I%c%c%%M%c%c", true, true, false, true},
+    // 104
+    {"%c%c%c%c%%I%c%c%%M%c%c", "%c%c%c%c%%I%c%c%%M%c%c", "%%p%%h%c%c%%M%c%c",
+     "%%p%%I%c%c%%M%c%c", true, true, false, true},
+};
+
+// ---- Template filling -----------------------------------------------------------------------
+
+// A text under construction in a fixed buffer; `overflow` once anything did not fit.
+struct Text {
+    char *buf;
+    size_t cap; // bytes, terminator included
+    size_t n = 0;
+    bool overflow = false;
+
+    Text(char *b, size_t c) : buf(b), cap(c) {
+        if (cap) buf[0] = '\0';
+    }
+    void put(const char *s, size_t len) {
+        if (overflow) return;
+        if (cap == 0 || len > cap - 1 - n) {
+            overflow = true;
+            return;
+        }
+        std::memcpy(buf + n, s, len);
+        n += len;
+        buf[n] = '\0';
+    }
+    void put(const char *s) { put(s, std::strlen(s)); }
+    void put(char c) { put(&c, 1); }
+    void bytes(const unsigned char *b, size_t len) { put(reinterpret_cast<const char *>(b), len); }
+    // Decimal, zero-padded to `width` digits after any minus sign (like "%0*lld" for the
+    // widths used here, 0 and 2), without the cost of a printf.
+    void number(int64_t v, int width) {
+        char tmp[24];
+        char *end = tmp + sizeof tmp, *p = end;
+        uint64_t u = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+        do {
+            *--p = static_cast<char>('0' + u % 10);
+            u /= 10;
+        } while (u);
+        while (end - p < width - (v < 0 ? 1 : 0)) *--p = '0';
+        if (v < 0) *--p = '-';
+        put(p, static_cast<size_t>(end - p));
+    }
+};
+
+// One argument of a template: a byte for "%c", an integer for "%d", a string for "%s".
+struct Arg {
+    enum Kind { kByte, kInt, kStr } kind;
+    int64_t i;
+    const char *s;
+    Arg() : kind(kInt), i(0), s(nullptr) {}
+    Arg(unsigned char b) : kind(kByte), i(b), s(nullptr) {}
+    Arg(int64_t v) : kind(kInt), i(v), s(nullptr) {}
+    Arg(const char *v) : kind(kStr), i(0), s(v) {}
+};
+
+// Fills a sprintf-style template ("%c", "%d", "%s", "%%") from args in order. False when the
+// result does not fit or the arguments do not match the template.
+bool FillTemplate(Text &out, const char *tmpl, const Arg *args, size_t count) {
+    size_t next = 0;
+    for (const char *p = tmpl; *p; ++p) {
+        if (*p != '%') {
+            out.put(*p);
+            continue;
+        }
+        char c = *++p;
+        if (c == '%') {
+            out.put('%');
+            continue;
+        }
+        if (next >= count) return false;
+        const Arg &a = args[next++];
+        if (c == 'c' && a.kind == Arg::kByte)
+            out.put(static_cast<char>(a.i));
+        else if (c == 'd' && a.kind == Arg::kInt)
+            out.number(a.i, 0);
+        else if (c == 's' && a.kind == Arg::kStr)
+            out.put(a.s);
+        else
+            return false;
+    }
+    return next == count && !out.overflow;
+}
+
+// Collects template arguments: characters as their two bytes, lead byte first.
+struct Args {
+    Arg a[24];
+    size_t n = 0;
+    Args &ch(const unsigned char *c) { return bytes(c, 2); }
+    Args &bytes(const unsigned char *c, size_t len) {
+        for (size_t i = 0; i < len && n < 24; ++i) a[n++] = Arg(c[i]);
+        return *this;
+    }
+    Args &num(int64_t v) {
+        if (n < 24) a[n++] = Arg(v);
+        return *this;
+    }
+    Args &str(const char *s) {
+        if (n < 24) a[n++] = Arg(s);
+        return *this;
+    }
+};
+
+bool Fill(Text &out, const char *tmpl, const Args &args) {
+    return FillTemplate(out, tmpl, args.a, args.n);
+}
+
+// ---- Pattern expansion ----------------------------------------------------------------------
+
+const char *Name(const char (*names)[ztp::kLocaleTextSize], int32_t index, int32_t count) {
+    // Only the table's Today can hold such fields (a caller's record is validated first).
+    if (index < 0 || index >= count) return "?";
+    return names[index];
+}
+
+int64_t Mod(int64_t v, int64_t m) { return ((v % m) + m) % m; }
+
+// Expands a pattern into out like strftime with the "#" flag (no leading zeros). Every character
+// that is not a conversion is copied unchanged, double-byte characters included.
+void Expand(Text &out, const char *pattern, const int32_t *r, const ztp::LocaleTexts &lt) {
+    for (const char *p = pattern; *p && !out.overflow; ++p) {
+        if (*p != '%') {
+            out.put(*p);
+            continue;
+        }
+        const char *start = p;
+        bool alt = false;
+        if (p[1] == '#') {
+            alt = true;
+            ++p;
+        }
+        char c = p[1];
+        if (!c) {
+            out.put(start, static_cast<size_t>(p + 1 - start));
+            break;
+        }
+        ++p;
+        int width = alt ? 0 : 2;
+        switch (c) {
+        case 'a': out.put(Name(lt.abbrevWeekday, r[kWday], 7)); break;
+        case 'A': out.put(Name(lt.weekday, r[kWday], 7)); break;
+        case 'b': out.put(Name(lt.abbrevMonth, r[kMon], 12)); break;
+        case 'B': out.put(Name(lt.month, r[kMon], 12)); break;
+        case 'p': out.put(r[kHour] < 12 ? lt.am : lt.pm); break;
+        case 'd': out.number(r[kMday], width); break;
+        case 'H': out.number(r[kHour], width); break;
+        case 'I':
+        case 'h': {
+            int64_t h = Mod(r[kHour], 12);
+            out.number(h == 0 ? 12 : h, width);
+            break;
+        }
+        case 'm': out.number(static_cast<int64_t>(r[kMon]) + 1, width); break;
+        case 'M': out.number(r[kMin], width); break;
+        case 'S': out.number(r[kSec], width); break;
+        case 'y': out.number(Mod(static_cast<int64_t>(r[kYear]) + 1900, 100), width); break;
+        case 'Y': out.number(static_cast<int64_t>(r[kYear]) + 1900, 0); break;
+        case '%': out.put('%'); break;
+        default: out.put(start, static_cast<size_t>(p + 1 - start)); break; // not ours: kept
+        }
+    }
+}
+
+// ---- The CJK codes --------------------------------------------------------------------------
+
+CharSet SetForCharset(int32_t charset) {
+    switch (charset) {
+    case 2: return kGbSet;
+    case 3: return kBig5Set;
+    case 4: return kKoreanSet;
+    default: return kShiftJisSet;
+    }
+}
+
+CharSet SetForLanguage(int32_t language) {
+    switch (language) {
+    case 2: return kGbSet;
+    case 1: return kBig5Set;
+    case 15: return kKoreanSet;
+    default: return kShiftJisSet;
+    }
+}
+
+// Writes a number through the table's FormatNumber into buf (zero-filled first; large enough
+// for any value of the digit and numeral styles used here).
+constexpr size_t kNumberBuf = 32;
+void NumberText(ZAPIServices *t, char *buf, int32_t value, int32_t style) {
+    std::memset(buf, 0, kNumberBuf);
+    int32_t ignored = 0;
+    if (t && t->FormatNumber)
+        t->FormatNumber(t, buf, value, style, &ignored);
+    else
+        FormatNumber(t, buf, value, style, &ignored);
+    buf[kNumberBuf - 1] = '\0';
+}
+
+// Republic of China calendar, codes 91 and 93 (full: with 中華 before 民國).
+bool RocPattern(Text &out, int64_t year, bool full) {
+    if (year <= 1899) return Fill(out, "%%Y/%%m/%%d", Args());
+    const unsigned char(*y)[2] = &kChars[kBig5Set][kYearChar];
+    Args a;
+    if (full) a.ch(kRocZhong).ch(kRocHua);
+    a.ch(kRocMin).ch(kRocGuo);
+    int64_t n = year - 1911;
+    const char *tmpl;
+    if (n == 1) {
+        a.ch(kRocYuan).ch(*y);
+        tmpl = full ? "%c%c%c%c%c%c%c%c%c%c%c%c%%#m%c%c%%#d%c%c" : "%c%c%c%c%c%c%c%c%%#m%c%c%%#d%c%c";
+    } else if (n > 1) {
+        a.num(n).ch(*y);
+        tmpl = full ? "%c%c%c%c%c%c%c%c%d%c%c%%#m%c%c%%#d%c%c" : "%c%c%c%c%d%c%c%%#m%c%c%%#d%c%c";
+    } else {
+        a.ch(kRocQian).num(1911 - year).ch(*y);
+        tmpl = full ? "%c%c%c%c%c%c%c%c%c%c%d%c%c%%#m%c%c%%#d%c%c"
+                    : "%c%c%c%c%c%c%d%c%c%%#m%c%c%%#d%c%c";
+    }
+    a.ch(kChars[kBig5Set][kMonthChar]).ch(kChars[kBig5Set][kDayChar]);
+    return Fill(out, tmpl, a);
+}
+
+// Japanese eras, codes 91 (letters) and 93 (names).
+bool EraPattern(Text &out, const int32_t *r, int64_t year, bool names) {
+    int64_t month = static_cast<int64_t>(r[kMon]) + 1, day = r[kMday];
+    if (year <= 1899) {
+        if (!names) return Fill(out, "%%Y/%%m/%%d", Args());
+        return Fill(out, "%d/%d/%d", Args().num(year).num(month).num(day));
+    }
+    int era;
+    int64_t eraYear;
+    if (year < 1912 || (year == 1912 && (month < 7 || (month == 7 && day <= 29)))) {
+        era = 0;
+        eraYear = year - 1867;
+    } else if (year < 1926 || (year == 1926 && (month < 12 || (month == 12 && day <= 24)))) {
+        era = 1;
+        eraYear = year - 1911;
+    } else if (year < 1989 || (year == 1989 && month == 1 && day <= 7)) {
+        era = 2;
+        eraYear = year - 1925;
+    } else {
+        era = 3;
+        eraYear = year - 1988;
+    }
+    if (!names) {
+        static const char *const kLetterTemplates[4] = {"M%d.%%m.%%d", "T%d.%%m.%%d",
+                                                        "S%d.%%m.%%d", "H%d.%%m.%%d"};
+        return Fill(out, kLetterTemplates[era], Args().num(eraYear));
+    }
+    const unsigned char(*c)[2] = kChars[kShiftJisSet];
+    return Fill(out, "%c%c%c%c%d%c%c%%#m%c%c%%#d%c%c",
+                Args().bytes(kEraNames[era], 4).num(eraYear).ch(c[kYearChar]).ch(c[kMonthChar]).ch(c[kDayChar]));
+}
+
+// The pattern (or, for 88, 89 and 92, the finished text) of codes 86-104. False when it cannot
+// be built (it does not fit).
+bool CjkText(ZAPIServices *t, Text &out, int32_t code, const int32_t *r, int32_t charset,
+             int32_t language) {
+    int64_t year = static_cast<int64_t>(r[kYear]) + 1900;
+    int64_t month = static_cast<int64_t>(r[kMon]) + 1;
+    int64_t day = r[kMday];
+    if (code >= 94) {
+        CharSet set = SetForLanguage(language);
+        const TimeTemplate &tt = kTimeTemplates[code - 94];
+        const char *tmpl = set == kBig5Set ? tt.big5 : set == kGbSet ? tt.gb
+                         : set == kKoreanSet ? tt.korean : tt.shiftJis;
+        const unsigned char(*c)[2] = kChars[set];
+        Args a;
+        if (tt.word && (set == kBig5Set || set == kGbSet)) {
+            bool morning = r[kHour] < 12;
+            if (set == kBig5Set)
+                a.bytes(morning ? kBig5Morning : kBig5Afternoon, 4);
+            else
+                a.bytes(morning ? kGbMorning : kGbAfternoon, 4);
+        }
+        if (tt.hour) a.ch(c[kHourChar]);
+        if (tt.minute) a.ch(c[kMinuteChar]);
+        if (tt.second) a.ch(c[kSecondChar]);
+        return Fill(out, tmpl, a);
+    }
+
+    CharSet set = SetForCharset(charset);
+    const unsigned char(*c)[2] = kChars[set];
+    switch (code) {
+    case 86:
+        return Fill(out, "%%Y%c%c %%#m%c%c %%#d%c%c %%A",
+                    Args().ch(c[kYearChar]).ch(c[kMonthChar]).ch(c[kDayChar]));
+    case 87:
+        return Fill(out, set == kKoreanSet ? "%%Y%c%c %%#m%c%c %%#d%c%c" : "%%Y%c%c%%#m%c%c%%#d%c%c",
+                    Args().ch(c[kYearChar]).ch(c[kMonthChar]).ch(c[kDayChar]));
+    case 88:
+    case 89: {
+        // Korean has no row here: it gets the Shift-JIS characters.
+        const unsigned char(*d)[2] = kChars[set == kKoreanSet ? kShiftJisSet : set];
+        if (code == 88)
+            return Fill(out, "%d%c%c%d%c%c", Args().num(year).ch(d[kYearChar]).num(month).ch(d[kMonthChar]));
+        return Fill(out, "%d%c%c%d%c%c", Args().num(month).ch(d[kMonthChar]).num(day).ch(d[kDayChar]));
+    }
+    case 90:
+        return Fill(out, "%%#y%c%c %%#m%c%c %%#d%c%c",
+                    Args().ch(c[kYearChar]).ch(c[kMonthChar]).ch(c[kDayChar]));
+    case 91:
+        switch (set) {
+        case kGbSet:
+            return Fill(out, "%%Y%c%c%%#m%c%c", Args().ch(c[kYearChar]).ch(c[kMonthChar]));
+        case kKoreanSet:
+            return Fill(out, "%%Y%c%c %%#m%c%c %%#d%c%c",
+                        Args().ch(kHanja[0]).ch(kHanja[1]).ch(kHanja[2]));
+        case kBig5Set: return RocPattern(out, year, false);
+        default: return EraPattern(out, r, year, false);
+        }
+    case 92: {
+        const unsigned char(*g)[2] = kChars[kGbSet];
+        if (set != kGbSet)
+            return Fill(out, "%d%c%c%d%c%c", Args().num(year).ch(g[kYearChar]).num(month).ch(g[kMonthChar]));
+        char y[kNumberBuf], m[kNumberBuf];
+        // FormatNumber takes 32 bits; a year beyond them wraps as it would on the original.
+        NumberText(t, y, static_cast<int32_t>(static_cast<uint32_t>(r[kYear]) + 1900u), 21);
+        NumberText(t, m, static_cast<int32_t>(month), 13);
+        return Fill(out, "%s%c%c %s%c%c", Args().str(y).ch(g[kYearChar]).str(m).ch(g[kMonthChar]));
+    }
+    case 93:
+        switch (set) {
+        case kGbSet:
+        case kKoreanSet: {
+            char y[kNumberBuf], m[kNumberBuf], d[kNumberBuf];
+            bool gb = set == kGbSet;
+            NumberText(t, y, static_cast<int32_t>(static_cast<uint32_t>(r[kYear]) + 1900u), gb ? 21 : 23);
+            NumberText(t, m, static_cast<int32_t>(month), gb ? 13 : 17);
+            NumberText(t, d, static_cast<int32_t>(day), gb ? 13 : 17);
+            const unsigned char *cy = gb ? c[kYearChar] : kHanja[0];
+            const unsigned char *cm = gb ? c[kMonthChar] : kHanja[1];
+            const unsigned char *cd = gb ? c[kDayChar] : kHanja[2];
+            return Fill(out, "%s%c%c %s%c%c %s%c%c", Args().str(y).ch(cy).str(m).ch(cm).str(d).ch(cd));
+        }
+        case kBig5Set: return RocPattern(out, year, true);
+        default: return EraPattern(out, r, year, true);
+        }
+    default: return false;
+    }
+}
+
+// Step 8: a finished text that must fit whole; the buffer is cleared first and the text is
+// terminated only when it is shorter than the buffer.
+int32_t DirectResult(const char *text, size_t len, TextSpan *result) {
+    if (len > static_cast<size_t>(result->len)) {
+        result->ptr[0] = '\0';
+        result->len = static_cast<int32_t>(len);
+        return 0;
+    }
+    std::memset(result->ptr, 0, static_cast<size_t>(result->len));
+    std::memcpy(result->ptr, text, len);
+    result->len = static_cast<int32_t>(len);
+    return 1;
+}
+
+} // namespace
+
+int32_t ZT_CALL FormatDateTime(ZAPIServices *t, int32_t *date, int32_t code, int32_t charset,
+                               int32_t language, TextSpan *result) {
+    if (!t) return 0;
+    int32_t r[kDateFields];
+    if (date) {
+        ValidateDate(t, date); // corrects the caller's record; the verdict is not used
+        std::memcpy(r, date, sizeof r);
+    } else {
+        for (int i = 0; i < kDateFields; ++i) r[i] = static_cast<int32_t>(t->Today[i]);
+    }
+    if (charset == 0) charset = static_cast<int32_t>(t->CharsetInUse);
+    if (language == 0) language = static_cast<int32_t>(t->LanguageInUse);
+    if (code == 0) {
+        if (language != 6) return 0;
+        code = 85;
+    }
+    if (!result || !result->ptr || result->len < 1) return 0;
+    if (code < 2 || code > 110) return 0;
+
+    ztp::LocaleTexts scratch;
+    if (code == 109 || code == 110) {
+        const ztp::LocaleTexts *lt = LocaleTextsFor(t, language, &scratch);
+        const char *text = code == 109 ? lt->monThousandsSep : lt->monDecimalPoint;
+        if (!*text) text = code == 109 ? "," : ".";
+        return DirectResult(text, std::strlen(text), result);
+    }
+
+    char built[256];
+    Text b(built, sizeof built);
+    const char *pattern = nullptr;
+    if (code <= 85) {
+        pattern = kPatterns[code];
+    } else if (code >= 105) {
+        pattern = kPatterns105[code - 105];
+    } else {
+        if (!CjkText(t, b, code, r, charset, language)) {
+            // Nothing the templates produce comes near the work buffer; an expansion that
+            // cannot be built leaves the empty text.
+            if (code == 88 || code == 89 || code == 92) {
+                result->ptr[0] = '\0';
+                return 0;
+            }
+            result->ptr[0] = '\0';
+            result->len = 0;
+            return 1;
+        }
+        if (code == 88 || code == 89 || code == 92) return DirectResult(built, b.n, result);
+        pattern = built;
+    }
+
+    const ztp::LocaleTexts *lt = LocaleTextsFor(t, language, &scratch);
+    Text out(result->ptr, static_cast<size_t>(result->len));
+    Expand(out, pattern, r, *lt);
+    if (out.overflow) {
+        // An expansion that does not fit leaves the empty text rather than a cut-off one.
+        result->ptr[0] = '\0';
+        result->len = 0;
+        return 1;
+    }
+    result->len = static_cast<int32_t>(out.n);
+    return 1;
+}
+
+} // namespace zt

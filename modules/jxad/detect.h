@@ -1,0 +1,75 @@
+// Internals of the detector: the reading of a document through its IOObj and the checks that
+// name its format. The exported entry (entry.cpp) is a thin, exception-proof shell over
+// Detect(), which tests and the fuzz target call directly.
+#ifndef JXAD_DETECT_H
+#define JXAD_DETECT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ztutil.h"
+
+namespace jxad {
+
+// The verdict: format 0 means not recognised.
+struct Verdict {
+    int32_t format = 0;
+    int32_t r1 = 0, r2 = 0, r3 = 0;
+};
+
+// Random access over an IOObj, with the stream's 32-bit offsets. Every read is bounded by the
+// caller's buffer; nothing here trusts a length found in the document.
+class Source {
+public:
+    explicit Source(IOObj *io) : io_(io) {}
+    // Bytes read at `off` into buf (fewer at the end of the stream; 0 when the offset cannot be
+    // reached).
+    size_t ReadAt(uint64_t off, void *buf, size_t len);
+    // The stream's length, measured once (Seek to the end and Tell, or probing reads when the
+    // stream has no Tell).
+    uint64_t Size();
+
+private:
+    bool ReadableAt(uint64_t off);
+    IOObj *io_;
+    bool sized_ = false;
+    uint64_t size_ = 0;
+};
+
+constexpr size_t kHeadSize = 8192; // bytes of the head that the broad identification sees
+
+// Compound files: fills v and returns true when the head is a compound file header (whether or
+// not the rest could be read; v.format stays 0 when it could not).
+bool DetectCompound(Source &src, const uint8_t *head, size_t headLen, Verdict &v);
+// ZIP packages (OOXML, ODF): the same convention.
+bool DetectPackage(Source &src, const uint8_t *head, size_t headLen, Verdict &v);
+// Everything else, from the head alone: libmagic's type first, own signature checks where it
+// gives none.
+void DetectFromHead(const uint8_t *head, size_t headLen, Verdict &v);
+
+// libmagic over a buffer: "type/subtype" and the charset ("" when libmagic is unavailable).
+struct MagicType {
+    std::string mime;
+    std::string charset;
+};
+MagicType MagicSniff(const uint8_t *data, size_t len);
+
+// The whole detection over the record's stream; the result is what jxAutoDet returns. The
+// record's words are filled as jxad_formats.h describes.
+int32_t Detect(DetectInfo *info);
+
+// Little-endian readers over a bounded buffer.
+inline uint16_t Le16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t Le32(const uint8_t *p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+inline uint64_t Le64(const uint8_t *p) {
+    return static_cast<uint64_t>(Le32(p)) | (static_cast<uint64_t>(Le32(p + 4)) << 32);
+}
+
+} // namespace jxad
+
+#endif

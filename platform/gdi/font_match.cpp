@@ -1,0 +1,118 @@
+// Face matching: a font record's face name, weight, slant and character set become a fontconfig
+// pattern, and fontconfig's ordering (with its aliases, so that "Times New Roman" finds a
+// metric-compatible face when the real one is absent) gives the candidates.
+#include <cstring>
+#include <fontconfig/fontconfig.h>
+
+#include "platform/gdi/font.h"
+
+namespace ztp::gdi {
+
+namespace {
+
+// The generic family that the record's pitch and family byte asks for, as fontconfig names it.
+const char *GenericFamily(uint8_t pitchAndFamily) {
+    if ((pitchAndFamily & 0x03) == 1) return "monospace"; // fixed pitch
+    switch (pitchAndFamily & 0xF0) {
+    case 0x10: return "serif";      // roman
+    case 0x20: return "sans-serif"; // swiss
+    case 0x30: return "monospace";  // modern
+    case 0x40: return "cursive";    // script
+    case 0x50: return "fantasy";    // decorative
+    default: return nullptr;        // don't care
+    }
+}
+
+bool Covers(FcPattern *font, const uint32_t *sample) {
+    if (!sample[0]) return true;
+    FcCharSet *cs = nullptr;
+    if (FcPatternGetCharSet(font, FC_CHARSET, 0, &cs) != FcResultMatch || !cs) return false;
+    for (const uint32_t *c = sample; *c; ++c)
+        if (!FcCharSetHasChar(cs, *c)) return false;
+    return true;
+}
+
+// Whether the font is the face the pattern names or one that fontconfig binds strongly to that name
+// (a metric-compatible stand-in such as Liberation Serif for Times New Roman), rather than a
+// generic fallback, which fontconfig binds weakly.
+bool StandsIn(FcPattern *pattern, FcPattern *font) {
+    FcValue want;
+    FcValueBinding binding;
+    for (int i = 0; FcPatternGetWithBinding(pattern, FC_FAMILY, i, &want, &binding) == FcResultMatch;
+         ++i) {
+        if (binding == FcValueBindingWeak || want.type != FcTypeString) continue;
+        FcChar8 *have = nullptr;
+        for (int j = 0; FcPatternGetString(font, FC_FAMILY, j, &have) == FcResultMatch; ++j)
+            if (!FcStrCmpIgnoreCase(have, want.u.s)) return true;
+    }
+    return false;
+}
+
+bool Scalable(FcPattern *font) {
+    FcBool b = FcFalse;
+    return FcPatternGetBool(font, FC_SCALABLE, 0, &b) == FcResultMatch && b;
+}
+
+FcPattern *BuildPattern(const LOGFONTA &lf) {
+    FcPattern *pat = FcPatternCreate();
+    if (!pat) return nullptr;
+    char face[LF_FACESIZE];
+    std::memcpy(face, lf.lfFaceName, LF_FACESIZE);
+    face[LF_FACESIZE - 1] = '\0';
+    const CharsetInfo &cs = CharsetFor(lf.lfCharSet);
+    const char *generic = GenericFamily(lf.lfPitchAndFamily);
+    int weight = lf.lfWeight <= 0 ? 400 : (lf.lfWeight > 1000 ? 1000 : lf.lfWeight);
+    bool ok = true;
+    if (face[0]) ok = ok && FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<FcChar8 *>(face));
+    if (generic)
+        ok = ok && FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8 *>(generic));
+    ok = ok && FcPatternAddInteger(pat, FC_WEIGHT, FcWeightFromOpenType(weight));
+    ok = ok && FcPatternAddInteger(pat, FC_SLANT, lf.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    if (cs.lang)
+        ok = ok && FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8 *>(cs.lang));
+    ok = ok && FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+    ok = ok && FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    if (!ok) {
+        FcPatternDestroy(pat);
+        return nullptr;
+    }
+    FcDefaultSubstitute(pat);
+    return pat;
+}
+
+} // namespace
+
+bool MatchFace(const LOGFONTA &lf,
+               bool (*tryFace)(void *ctx, const char *file, int index, bool standsIn), void *ctx) {
+    FcPattern *pat = BuildPattern(lf);
+    if (!pat) return false;
+    FcResult result = FcResultNoMatch;
+    FcFontSet *set = FcFontSort(nullptr, pat, FcFalse, nullptr, &result);
+    if (!set) {
+        FcPatternDestroy(pat);
+        return false;
+    }
+    // Only the record's own face name counts as wanted, not the generic family added for it.
+    bool named = lf.lfFaceName[0] != '\0';
+    const uint32_t *sample = CharsetFor(lf.lfCharSet).sample;
+    bool accepted = false;
+    // Faces that can show the character set come first, in fontconfig's order; only when none
+    // of them opens does a face without it serve.
+    for (int pass = 0; pass < 2 && !accepted; ++pass) {
+        for (int i = 0; i < set->nfont && !accepted; ++i) {
+            FcPattern *font = set->fonts[i];
+            if (!Scalable(font) || Covers(font, sample) != (pass == 0)) continue;
+            FcChar8 *file = nullptr;
+            int index = 0;
+            if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch || !file) continue;
+            if (FcPatternGetInteger(font, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
+            accepted = tryFace(ctx, reinterpret_cast<const char *>(file), index,
+                               named && StandsIn(pat, font));
+        }
+    }
+    FcFontSetDestroy(set);
+    FcPatternDestroy(pat);
+    return accepted;
+}
+
+} // namespace ztp::gdi

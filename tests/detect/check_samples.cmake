@@ -1,0 +1,23 @@
+# Regenerates the samples into OUT and compares them byte for byte with the committed ones.
+file(REMOVE_RECURSE ${OUT})
+execute_process(COMMAND ${PYTHON} ${SOURCE}/tools/samples/make_samples.py ${OUT}
+  RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "make_samples.py failed: ${rc}")
+endif()
+file(GLOB made RELATIVE ${OUT} ${OUT}/*)
+file(GLOB committed RELATIVE ${SOURCE}/samples ${SOURCE}/samples/*)
+list(REMOVE_ITEM committed README.md)
+list(SORT made)
+list(SORT committed)
+if(NOT made STREQUAL committed)
+  message(FATAL_ERROR "sample sets differ: generated [${made}], committed [${committed}]")
+endif()
+foreach(f ${made})
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/${f} ${SOURCE}/samples/${f}
+    RESULT_VARIABLE diff)
+  if(NOT diff EQUAL 0)
+    message(FATAL_ERROR "samples/${f} differs from what make_samples.py writes")
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${OUT})

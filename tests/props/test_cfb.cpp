@@ -1,0 +1,256 @@
+// The compound-file reader of "ztolefio.dll": well-formed containers of both versions, every
+// malformed kind it must refuse, allocation only through the given MemoryOps, and agreement
+// with an independent reader (python3-olefile).
+#include <cstring>
+
+#include "fixture.h"
+#include "modules/ztolefio/cfb.h"
+
+using namespace proptest;
+
+namespace {
+
+Bytes Pattern(size_t n, int seed) {
+    Bytes b(n, '\0');
+    for (size_t i = 0; i < n; ++i) b[i] = char((i * 131 + seed * 7 + i / 251) & 0xFF);
+    return b;
+}
+
+std::vector<std::pair<std::string, Bytes>> SampleStreams() {
+    return {{"small", Pattern(100, 1)},
+            {"\005SummaryInformation", Pattern(700, 2)},
+            {"exact64", Pattern(64, 3)},
+            {"large", Pattern(9000, 4)},
+            {"cutoff", Pattern(4096, 5)},
+            {"empty", Bytes()}};
+}
+
+struct Opened {
+    zttest::TablePtr table = zttest::MakeTable();
+    MemIO io;
+    ztcfb::File *f;
+    explicit Opened(Bytes b) : io(std::move(b)), f(ztcfb::Open(io.io(), &table->Memory)) {}
+    ~Opened() { ztcfb::Close(f); }
+};
+
+Bytes ReadAll(ztcfb::File *f) {
+    Bytes out;
+    char buf[777];
+    int32_t n;
+    while ((n = ztcfb::Read(f, buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+    return out;
+}
+
+uint32_t Get32(const Bytes &b, size_t at) {
+    return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 |
+           uint32_t(uint8_t(b[at + 2])) << 16 | uint32_t(uint8_t(b[at + 3])) << 24;
+}
+
+} // namespace
+
+TEST(PropsCfb, ReadsEveryStreamOfBothVersions) {
+    for (int version : {3, 4}) {
+        for (uint32_t extra : {0u, 120u}) { // 120 extra FAT sectors need DIFAT sectors
+            CfbOptions o;
+            o.version = version;
+            o.extraFatSectors = extra;
+            Opened d(WriteCfb(SampleStreams(), o));
+            ASSERT_NE(d.f, nullptr) << "version " << version << " extra " << extra;
+            for (auto &[name, bytes] : SampleStreams()) {
+                ASSERT_EQ(ztcfb::OpenStream(d.f, name.c_str()), 1) << name;
+                EXPECT_EQ(ztcfb::StreamSize(d.f), int32_t(bytes.size()));
+                EXPECT_EQ(ReadAll(d.f), bytes) << name << " v" << version;
+                ztcfb::CloseStream(d.f);
+            }
+        }
+    }
+}
+
+TEST(PropsCfb, SeekTellAndShortReads) {
+    Opened d(WriteCfb(SampleStreams()));
+    ASSERT_NE(d.f, nullptr);
+    ASSERT_TRUE(ztcfb::OpenStream(d.f, "LARGE")); // names compare without regard to case
+    Bytes large = Pattern(9000, 4);
+    EXPECT_EQ(ztcfb::Seek(d.f, 5000, 0), 5000);
+    EXPECT_EQ(ztcfb::Seek(d.f, 10, 1), 5010);
+    EXPECT_EQ(ztcfb::Tell(d.f), 5010);
+    char buf[20];
+    ASSERT_EQ(ztcfb::Read(d.f, buf, 20), 20);
+    EXPECT_EQ(Bytes(buf, 20), large.substr(5010, 20));
+    EXPECT_EQ(ztcfb::Seek(d.f, 9001, 0), -1);
+    EXPECT_EQ(ztcfb::Seek(d.f, -1, 0), -1);
+    EXPECT_EQ(ztcfb::Seek(d.f, 0, 2), -1);
+    EXPECT_EQ(ztcfb::Tell(d.f), 5030) << "a failed seek keeps the position";
+    EXPECT_EQ(ztcfb::Seek(d.f, 8995, 0), 8995);
+    EXPECT_EQ(ztcfb::Read(d.f, buf, 20), 5);
+    EXPECT_EQ(ztcfb::Read(d.f, buf, 20), 0);
+    EXPECT_EQ(ztcfb::OpenStream(d.f, "missing"), 0);
+    EXPECT_EQ(ztcfb::Tell(d.f), -1);
+    EXPECT_EQ(ztcfb::Read(d.f, buf, 4), 0);
+    EXPECT_EQ(ztcfb::OpenStream(d.f, "Root Entry"), 0) << "the root is no stream";
+}
+
+TEST(PropsCfb, RefusesMalformedContainers) {
+    const Bytes good = WriteCfb(SampleStreams());
+    // Offsets in this layout: FAT sector 0 at 512, directory in sector 1 at 1024.
+    const uint32_t dirStart = Get32(good, 48);
+    ASSERT_EQ(dirStart, 1u);
+    auto fatEntry = [&](uint32_t s) { return 512 + 4 * size_t(s); };
+    auto dirEntry = [&](uint32_t i) { return 1024 + 128 * size_t(i); };
+    uint32_t largeStart = Get32(good, dirEntry(4) + 116);
+    struct Case {
+        const char *what;
+        std::function<void(Bytes &)> damage;
+        bool opens;        // Open still succeeds
+        const char *stream; // then this stream must fail to open
+    } cases[] = {
+        {"bad signature", [](Bytes &b) { b[0] = 'X'; }, false, nullptr},
+        {"bad byte order", [](Bytes &b) { b[28] = 0; }, false, nullptr},
+        {"sector shift 10", [](Bytes &b) { b[30] = 10; }, false, nullptr},
+        {"v4 with 512-byte sectors", [](Bytes &b) { b[26] = 4; }, false, nullptr},
+        {"mini cutoff 8192", [](Bytes &b) { Set32(b, 56, 8192); }, false, nullptr},
+        {"no FAT sectors", [](Bytes &b) { Set32(b, 44, 0); }, false, nullptr},
+        {"huge FAT count", [](Bytes &b) { Set32(b, 44, 0x7FFFFFFF); }, false, nullptr},
+        {"FAT sector beyond the file", [](Bytes &b) { Set32(b, 76, 100000); }, false, nullptr},
+        {"FAT sector number is a marker", [](Bytes &b) { Set32(b, 76, 0xFFFFFFFE); }, false, nullptr},
+        {"directory chain loops", [&](Bytes &b) { Set32(b, fatEntry(dirStart), dirStart); }, false, nullptr},
+        {"directory starts out of range", [](Bytes &b) { Set32(b, 48, 5000000); }, false, nullptr},
+        {"first entry not a root", [&](Bytes &b) { b[dirEntry(0) + 66] = 1; }, false, nullptr},
+        {"stream chain loops", [&](Bytes &b) { Set32(b, fatEntry(largeStart + 3), largeStart); }, true, "large"},
+        {"stream chain ends early", [&](Bytes &b) { Set32(b, fatEntry(largeStart + 3), 0xFFFFFFFE); }, true, "large"},
+        {"stream chain leaves the FAT", [&](Bytes &b) { Set32(b, fatEntry(largeStart + 3), 0x00FFFFFF); }, true, "large"},
+        {"stream size over 2 GiB", [&](Bytes &b) { Set32(b, dirEntry(4) + 120, 0x90000000u); }, true, "large"},
+        {"mini sector beyond the mini stream", [&](Bytes &b) { Set32(b, dirEntry(1) + 116, 5000); }, true, "small"},
+        {"mini stream chain broken", [&](Bytes &b) { Set32(b, dirEntry(0) + 116, 0xFFFFFFFE); }, true, "small"},
+        {"name length odd", [&](Bytes &b) { b[dirEntry(1) + 64] = 11; }, true, "small"},
+    };
+    for (const Case &c : cases) {
+        Bytes b = good;
+        c.damage(b);
+        Opened d(b);
+        EXPECT_EQ(d.f != nullptr, c.opens) << c.what;
+        if (d.f && c.stream) {
+            EXPECT_EQ(ztcfb::OpenStream(d.f, c.stream), 0) << c.what;
+        }
+        if (d.f) {
+            EXPECT_EQ(ztcfb::OpenStream(d.f, "cutoff"), 1) << c.what << ": other streams stay readable";
+        }
+    }
+}
+
+TEST(PropsCfb, SiblingCyclesAndTruncationEnd) {
+    Bytes b = WriteCfb(SampleStreams());
+    // Entry 3's right sibling points back at entry 1: the search must still end.
+    Set32(b, 1024 + 128 * 3 + 72, 1);
+    {
+        Opened d(b);
+        ASSERT_NE(d.f, nullptr);
+        EXPECT_EQ(ztcfb::OpenStream(d.f, "empty"), 0);
+        EXPECT_EQ(ztcfb::OpenStream(d.f, "exact64"), 1);
+    }
+    // Every truncation either refuses the file or leaves reads short; none crashes.
+    const Bytes good = WriteCfb(SampleStreams());
+    for (size_t cut = 0; cut < good.size(); cut += 97) {
+        Opened d(good.substr(0, cut));
+        if (!d.f) continue;
+        for (auto &[name, bytes] : SampleStreams())
+            if (ztcfb::OpenStream(d.f, name.c_str())) {
+                EXPECT_LE(ReadAll(d.f).size(), bytes.size());
+            }
+    }
+}
+
+TEST(PropsCfb, AllocatesOnlyThroughItsMemoryOpsAndFreesEverything) {
+    zttest::CountingHost host;
+    zttest::TablePtr t = zttest::MakeTable(host.ops());
+    ASSERT_TRUE(t);
+    const Bytes file = WriteCfb(SampleStreams());
+    long before = host.liveBlocks();
+    long failures = zttest::ForEachAllocationFailure(
+        host,
+        [&] {
+            MemIO io(file);
+            ztcfb::File *f = ztcfb::Open(io.io(), &t->Memory);
+            if (!f) return;
+            for (auto &[name, bytes] : SampleStreams())
+                if (ztcfb::OpenStream(f, name.c_str())) {
+                    EXPECT_EQ(ReadAll(f), bytes);
+                }
+            ztcfb::Close(f);
+        },
+        [&](long n) { EXPECT_EQ(host.liveBlocks(), before) << "attempt " << n << "\n" << host.report(); });
+    EXPECT_GT(failures, 3);
+}
+
+TEST(PropsCfb, ModuleEntryFillsTheInterface) {
+    zttest::TablePtr t = zttest::MakeTable();
+    auto get = ModuleFn<ZTGetOLEInterface>(t.get(), "ztolefio.dll", "GetOLEInterface");
+    ASSERT_NE(get, nullptr) << "the build's module directory has ztolefio.dll";
+    OLEInterface ole;
+    std::memset(&ole, 0xAB, sizeof ole);
+    get(&ole);
+    EXPECT_EQ(ole.slot1, nullptr);
+    EXPECT_EQ(ole.slot7, nullptr);
+    MemIO io(WriteCfb(SampleStreams()));
+    void *h = ole.Open(io.io(), &t->Memory);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(ole.OpenStream(h, "\005SummaryInformation"), 1);
+    EXPECT_EQ(ole.Seek(h, 10, 0), 10);
+    char buf[4];
+    EXPECT_EQ(ole.Read(h, buf, 4), 4);
+    EXPECT_EQ(ole.Tell(h), 14);
+    EXPECT_EQ(Bytes(buf, 4), Pattern(700, 2).substr(10, 4));
+    ole.CloseStream(h, "\005SummaryInformation");
+    ole.Close(h);
+    MemIO plain(Bytes(600, 'x'));
+    EXPECT_EQ(ole.Open(plain.io(), &t->Memory), nullptr);
+}
+
+std::string Hex(const Bytes &b) {
+    static const char *d = "0123456789abcdef";
+    std::string h;
+    for (unsigned char c : b) {
+        h.push_back(d[c >> 4]);
+        h.push_back(d[c & 15]);
+    }
+    return h;
+}
+
+// Every stream of the root storage, as "namehex size datahex" lines in name order: the same
+// text from olefile and from our reader.
+const char *kOlefileListing = R"(import sys, olefile
+ole = olefile.OleFileIO(sys.argv[1])
+for e in sorted(ole.listdir(), key=lambda e: '/'.join(e).encode('latin-1').hex()):
+    data = ole.openstream(e).read()
+    print('/'.join(e).encode('latin-1').hex(), len(data), data.hex())
+)";
+
+std::string OurListing(const Bytes &file) {
+    Opened d(file);
+    if (!d.f) return "not a compound file";
+    std::vector<std::string> lines;
+    for (int32_t i = 1; i < ztcfb::EntryCount(d.f); ++i) {
+        ztcfb::EntryInfo e;
+        if (!ztcfb::GetEntry(d.f, i, &e) || e.type != 2) continue;
+        if (!ztcfb::OpenStream(d.f, e.name)) return std::string("cannot open ") + e.name;
+        Bytes data = ReadAll(d.f);
+        lines.push_back(Hex(e.name) + " " + std::to_string(data.size()) + " " + Hex(data) + "\n");
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string out;
+    for (auto &l : lines) out += l;
+    return out;
+}
+
+TEST(PropsCfb, AgreesWithOlefile) {
+    if (!HavePythonOlefile()) GTEST_SKIP() << "python3-olefile is not installed";
+    zttest::TempDir dir;
+    for (int version : {3, 4}) {
+        CfbOptions o;
+        o.version = version;
+        o.extraFatSectors = version == 3 ? 120 : 0;
+        Bytes file = WriteCfb(SampleStreams(), o);
+        std::string path = dir.write("v" + std::to_string(version) + ".cfb", file);
+        EXPECT_EQ(OurListing(file), RunPython(kOlefileListing, path)) << "version " << version;
+    }
+}
