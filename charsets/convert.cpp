@@ -207,7 +207,9 @@ int32_t ZT_CALL ConvertCharset(ZAPIServices *t, int32_t srcCharset, const TextSp
     // the same record.
     const char *src = in->ptr;
     int32_t n = in->len > 0 ? in->len : 0;
-    int32_t capacity = out ? out->len : 0;
+    // Without a buffer of the caller's there is no capacity, whatever the span says: the result
+    // stays in the work buffer.
+    int32_t capacity = (out && out->ptr) ? out->len : 0;
     if (srcCharset == 0) srcCharset = static_cast<int32_t>(t->CharsetInUse);
 
     // Input that lies in the work buffer (a previous result handed back) would move with a

@@ -166,6 +166,13 @@ TEST_F(CharsetsConvert, ConvertCharsetResultInWorkBuffer) {
     EXPECT_EQ(out.ptr, table->State->ConvBuf);
     EXPECT_EQ(S(out.ptr, static_cast<size_t>(out.len)), "AB");
 
+    // No buffer but a capacity: the result still stays in the work buffer.
+    in = {const_cast<char *>("AB"), 2};
+    out = {nullptr, 50};
+    EXPECT_EQ(t->ConvertCharset(t, 7, &in, &out, 0), 1);
+    EXPECT_EQ(out.ptr, table->State->ConvBuf);
+    EXPECT_EQ(out.len, 2);
+
     // An empty result leaves {none, 0} as it was.
     in = {const_cast<char *>("\x80"), 1};
     out = {nullptr, 0};
