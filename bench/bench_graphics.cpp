@@ -11,7 +11,9 @@ namespace {
 // directory has no detector yet.
 ZAPIServices *MakeTable() {
     ZAPIServices *t = ZTSACreateZAPIServices(nullptr, 0, ZT_MODULE_DIR, nullptr);
-    if (!t) t = ZTSACreateZAPIServices(nullptr, 0, (std::string(ZT_TESTMODS_DIR) + "detect/").c_str(), nullptr);
+    if (!t)
+        t = ZTSACreateZAPIServices(nullptr, 0, (std::string(ZT_TESTMODS_DIR) + "detect/").c_str(),
+                                   nullptr);
     return t;
 }
 
@@ -57,12 +59,12 @@ BENCHMARK(BM_RegisterFillKnownRealised);
 // 13 hatch, 1001 one-bit.
 void BM_GetPatternDIB(benchmark::State &state) {
     const int kind = int(state.range(0));
-    const FillSpec spec = kind == 0   ? FillSpec{0, 50, 0x0000FF, 0xFF0000}
+    const FillSpec base = kind == 0   ? FillSpec{0, 50, 0x0000FF, 0xFF0000}
                           : kind == 1 ? FillSpec{0, 62, 0x000000, 0xFFFFFF}
                                       : FillSpec{kind, 0, 0x0000FF, 0xFF0000};
     uint8_t dib[PATTERN_DIB_SIZE];
     for (auto _ : state) {
-        FillSpec f = spec; // the call may rewrite it
+        FillSpec f = base; // the call may rewrite it
         benchmark::DoNotOptimize(ZTSAGetPatternDIB(nullptr, &f, dib));
         benchmark::ClobberMemory();
     }

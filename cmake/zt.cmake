@@ -35,5 +35,6 @@ function(zt_add_gtest name)
   # also when a sanitizer's interceptor is the caller; a RUNPATH would not.
   set_target_properties(${name} PROPERTIES BUILD_RPATH "${ZT_TESTMODS_DIR}/detect")
   target_link_options(${name} PRIVATE -Wl,--disable-new-dtags)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 120)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 120
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/common/lsan.supp")
 endfunction()

@@ -66,6 +66,9 @@ bool Reference(const std::string &text, const std::string &section, const std::s
         if (eq == std::string::npos) continue;
         if (!SameName(Trim(line.substr(0, eq)), wantKey)) continue;
         *value = Trim(line.substr(eq + 1));
+        const std::string &v = *value;
+        if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0])
+            *value = v.substr(1, v.size() - 2);
         return true;
     }
     return false;
@@ -103,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     std::string value;
     const bool found = Reference(text, section, key, &value);
-    const std::string expected = found ? value : "dflt";
+    const std::string expected = found ? value : "dflt"; // the default has no trailing blanks
 
     char out[256];
     std::memset(out, 0x5A, sizeof out);

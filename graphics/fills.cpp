@@ -46,6 +46,8 @@ ZTWord ZT_CALL RegisterFill(ZAPIServices *t, const FillSpec *fill, ZTHPALETTE pa
     ServicesState *s = State(t);
     if (!s || !fill) return 0;
     if (palette && t->ZTSAAddColorToPalette) {
+        // Colour 0, then colour 1, in one call: the palette is marked for realisation at most
+        // once per registration. Known fills add their colours too, since the palette may be new.
         const uint32_t colors[2] = {fill->color0, fill->color1};
         t->ZTSAAddColorToPalette(t, palette, paletteCount, colors, 2);
     }

@@ -437,7 +437,8 @@ struct ZAPIServices {
     IOObj *(ZT_CALL *OpenSupportFile)(ZAPIServices *t, const char *path, const char *mode);
     /* 25: 1 when p is not null and its first word is IOOBJ_KIND_LIVE. */
     int32_t (ZT_CALL *IsIOObj)(ZAPIServices *t, const void *p);
-    /* 26: opens the companion file of obj with another extension, "rb"; null if none. */
+    /* 26: opens the companion file of obj with another extension (the text after the last '.'
+     * of the file-name part, or ".suffix" appended), "rb"; null if none or over 259 chars. */
     IOObj *(ZT_CALL *ZTSAGetSupportFileIOObj)(ZAPIServices *t, IOObj *obj, const char *suffix);
     void *reserved27; /* 27 */
     /* 28: detects a document's format through the detector module; 1 when recognised. */
@@ -478,7 +479,8 @@ struct ZAPIServices {
     void *reserved63; /* 63 */
     void *reserved64; /* 64 */
     void *reserved65; /* 65 */
-    /* 66: the reader module's file name and entry-point name for a detected format; 1 or 0. */
+    /* 66: the reader module's file name and entry-point name for a detected format; 1 or 0.
+     * Names that do not fit their buffers give 0; on 0 neither buffer is written. */
     int32_t (ZT_CALL *ResolveReaderModule)(ZAPIServices *t, const DetectInfo *info, char *module,
                                            int32_t moduleSize, char *entry, int32_t entrySize,
                                            int32_t reserved);
@@ -525,7 +527,8 @@ struct ZAPIServices {
     /* 84: appends the colours a palette lacks at *count, advancing it. */
     void (ZT_CALL *ZTSAAddColorToPalette)(ZAPIServices *t, ZTHPALETTE palette, int32_t *count,
                                           const uint32_t *colors, int32_t n);
-    /* 85: the file name behind an input adaptor over a named input stream into out; 1 or 0. */
+    /* 85: the file name behind an input adaptor over a named input stream into out (260
+     * bytes); 1, or 0 and "" (also for a name over 259 characters). */
     int32_t (ZT_CALL *GetStreamFileName)(ZAPIServices *t, IOObj *obj, char *out);
     /* 86: text in CharsetInUse with HTML entities: to sink, into out's buffer, or allocated. */
     int32_t (ZT_CALL *ToHtmlEntities)(ZAPIServices *t, const TextSpan *in, TextSpan *out,

@@ -142,9 +142,8 @@ const unsigned char kRocZhong[2] = {0xA4, 0xA4}, kRocHua[2] = {0xB5, 0xD8}, kRoc
 // Templates of codes 94-104 by code and set (Big5, GB 2312, Korean, Shift-JIS).
 struct TimeTemplate {
     const char *big5, *gb, *korean, *shiftJis;
-    bool word;      // the Big5 and GB 2312 templates start with the morning/afternoon word
-    bool hour, second;
-    bool minute;
+    bool word; // the Big5 and GB 2312 templates start with the morning/afternoon word
+    bool hour, minute, second;
 };
 const TimeTemplate kTimeTemplates[11] = {
     // 94
@@ -157,17 +156,13 @@ const TimeTemplate kTimeTemplates[11] = {
     {"%%#H%c%c%%M%c%c%%S%c%c", "%%#H%c%c%%M%c%c%%S%c%c", "%%#H%c%c %%M%c%c %%S%c%c",
      "%%#H%c%c%%M%c%c%%S%c%c", false, true, true, true},
     // 97
-    {"%%H%c%c%%M%c%c", "%%H%c%c%%M%c%c", "%%H%c%c%%M%c%c", "%%H%c%c%%M%c%c", false, true, false,
-     true},
+    {"%%H%c%c%%M%c%c", "%%H%c%c%%M%c%c", "%%H%c%c%%M%c%c", "%%H%c%c%%M%c%c", false, true, true, false},
     // 98
-    {"%%H%c%c%%#M%c%c", "%%H%c%c%%#M%c%c", "%%H%c%c %%#M%c%c", "%%H%c%c%%#M%c%c", false, true,
-     false, true},
+    {"%%H%c%c%%#M%c%c", "%%H%c%c%%#M%c%c", "%%H%c%c %%#M%c%c", "%%H%c%c%%#M%c%c", false, true, true, false},
     // 99
-    {"%%#H%c%c%%M%c%c", "%%#H%c%c%%M%c%c", "%%#H%c%c %%M%c%c", "%%#H%c%c%%M%c%c", false, true,
-     false, true},
+    {"%%#H%c%c%%M%c%c", "%%#H%c%c%%M%c%c", "%%#H%c%c %%M%c%c", "%%#H%c%c%%M%c%c", false, true, true, false},
     // 100
-    {"%%M%c%c%%S%c%c", "%%M%c%c%%S%c%c", "%%M%c%c%%S%c%c", "%%M%c%c%%S%c%c", false, false, true,
-     true},
+    {"%%M%c%c%%S%c%c", "%%M%c%c%%S%c%c", "%%M%c%c%%S%c%c", "%%M%c%c%%S%c%c", false, false, true, true},
     // 101
     {"%c%c%c%c%%#I%c%c%%M%c%c%%S%c%c", "%c%c%c%c%%#I%c%c%%M%c%c%%S%c%c",
      "%%p%%#I%c%c%%M%c%c%%S%c%c", "%%p%%#I%c%c%%M%c%c%%S%c%c", true, true, true, true},
@@ -176,10 +171,10 @@ const TimeTemplate kTimeTemplates[11] = {
      "%%p%%h%c%c%%M%c%c%%S%c%c", "%%p%%I%c%c%%M%c%c%%S%c%c", true, true, true, true},
     // 103
     {"%c%c%c%c%%#I%c%c%%M%c%c", "%c%c%c%c%%#I%c%c%%M%c%c", "%%p%%#I%c%c%%M%c%c",
-     "%%p%%#I%c%c%%M%c%c", true, true, false, true},
+     "%%p%%#I%c%c%%M%c%c", true, true, true, false},
     // 104
     {"%c%c%c%c%%I%c%c%%M%c%c", "%c%c%c%c%%I%c%c%%M%c%c", "%%p%%h%c%c%%M%c%c",
-     "%%p%%I%c%c%%M%c%c", true, true, false, true},
+     "%%p%%I%c%c%%M%c%c", true, true, true, false},
 };
 
 // ---- Template filling -----------------------------------------------------------------------

@@ -97,12 +97,22 @@ public:
     int32_t Finish(const char *def) {
         if (!done_) EndOfLine();
         if (found_) {
-            int64_t n = trimmedLen_ < cap_ ? trimmedLen_ : cap_;
+            int64_t len = trimmedLen_;
+            const char *from = out_;
+            // One pair of matching quotes around the whole value is discarded; they are how a
+            // value keeps blanks at its ends.
+            if (len >= 2 && (firstChar_ == '"' || firstChar_ == '\'') && lastChar_ == firstChar_) {
+                len -= 2;
+                ++from;
+            }
+            int64_t n = len < cap_ ? len : cap_;
+            std::memmove(out_, from, static_cast<size_t>(n));
             out_[n] = '\0';
             return static_cast<int32_t>(n);
         }
         if (!def) def = "";
         size_t n = std::strlen(def);
+        while (n > 0 && IsBlank(def[n - 1])) --n; // the default loses its trailing blanks too
         if (n > static_cast<size_t>(cap_)) n = static_cast<size_t>(cap_);
         std::memmove(out_, def, n);
         out_[n] = '\0';
@@ -181,11 +191,19 @@ private:
                 done_ = true;
                 return;
             }
-            if (!valueStarted_ && IsBlank(c)) return;
+            if (!valueStarted_) {
+                if (IsBlank(c)) return;
+                firstChar_ = c;
+            }
             valueStarted_ = true;
             ++valueLen_;
-            if (!IsBlank(c)) trimmedLen_ = valueLen_;
-            if (written_ < cap_) out_[written_++] = c;
+            if (!IsBlank(c)) {
+                trimmedLen_ = valueLen_;
+                lastChar_ = c;
+            }
+            // One character more than fits is kept in the terminator's place, for a value
+            // whose opening quote is dropped.
+            if (written_ <= cap_) out_[written_++] = c;
             return;
         }
     }
@@ -219,6 +237,8 @@ private:
     bool valueStarted_ = false;
     int64_t valueLen_ = 0;
     int64_t trimmedLen_ = 0;
+    char firstChar_ = 0; // first and last non-blank characters of the value
+    char lastChar_ = 0;
     int64_t written_ = 0;
     bool found_ = false;
     bool done_ = false;

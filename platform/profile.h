@@ -5,14 +5,17 @@
 //  - a section header runs to the last ']' on its line (text after it is ignored); a line that
 //    starts with '[' but has no ']' is not a header and is ignored;
 //  - lines whose first non-blank character is ';' are comments; a ';' later in a line is part of
-//    the value (no inline comments), and so are quotes;
+//    the value (no inline comments);
+//  - one pair of matching quotes (" or ') around the whole trimmed value is discarded, so that
+//    k=" a " gives " a "; other quotes are part of the value;
 //  - lines end at LF, CR or CR LF; a NUL byte ends the text of its line (the rest of that line is
 //    ignored); a UTF-8 byte-order mark at the start of the file is skipped; lines have no
 //    length limit and the last line needs no line end;
 //  - the first section of a name is the one read: keys in a later section of the same name are
 //    not seen; within it the first line of a key wins; a line without '=' is ignored;
 //  - at most size-1 characters are copied and the text is always terminated; a missing key, a
-//    missing section or a missing file copy the default (null: empty) the same way;
+//    missing section or a missing file copy the default (null: empty; trailing blanks dropped)
+//    the same way;
 //  - the result is the count of characters copied; with no buffer (null or size < 1) nothing is
 //    written and the result is 0. A null section or key reads as a missing key: listing names
 //    is not offered.

@@ -27,14 +27,16 @@ int32_t TempPath(char *buf, int32_t size) {
 
 namespace {
 
-// Where to start counting: different for every call in practice, so that processes sharing a
-// directory rarely meet on the first try. Uniqueness itself comes from O_EXCL.
-unsigned StartNumber() {
-    static unsigned calls = 0;
+// Where to start counting: different for every call in practice (the clock, the process and
+// the caller's buffer), so that processes sharing a directory rarely meet on the first try.
+// Uniqueness itself comes from O_EXCL; nothing is remembered between calls.
+unsigned StartNumber(const void *salt) {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
+    uintptr_t a = reinterpret_cast<uintptr_t>(salt);
     unsigned v = static_cast<unsigned>(ts.tv_nsec) ^ (static_cast<unsigned>(ts.tv_sec) << 7) ^
-                 (static_cast<unsigned>(getpid()) * 2654435761u) ^ (++calls * 40503u);
+                 (static_cast<unsigned>(getpid()) * 2654435761u) ^
+                 static_cast<unsigned>(a >> 4) ^ static_cast<unsigned>(ts.tv_nsec >> 16);
     return v & 0xffffu;
 }
 
@@ -50,7 +52,7 @@ bool MakeTempFile(const char *dir, const char *prefix, char *out, int32_t outSiz
     size_t nameLen = dirLen + std::strlen(head) + 8; // four hex digits and ".TMP"
     if (nameLen + 1 > static_cast<size_t>(outSize)) return false;
 
-    unsigned start = StartNumber();
+    unsigned start = StartNumber(out);
     for (unsigned i = 0; i < 0x10000u; ++i) {
         unsigned number = (start + i) & 0xffffu;
         std::snprintf(out, static_cast<size_t>(outSize), "%s%s%04X.TMP", dir, head, number);

@@ -12,11 +12,11 @@ namespace ztp::gdi {
 namespace {
 
 struct Brush : Object {
-    uint32_t solid;    // the colour of a solid brush
-    int32_t width;     // 0 for a solid brush
+    uint32_t solid; // the colour of a solid brush
+    int32_t width;  // 0 for a solid brush
     int32_t height;
-    uint32_t *colors;  // width * height colours, top row first
-    uint8_t *dib;      // the packed DIB as given
+    uint32_t *colors; // width * height colours, top row first
+    uint8_t *dib;     // the packed DIB as given
     size_t dibSize;
 };
 
@@ -41,7 +41,9 @@ uint32_t U32(const uint8_t *p) {
 uint16_t U16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
 
 // An RGBQUAD (blue, green, red, reserved) as a colour with red in the lowest byte.
-uint32_t Quad(const uint8_t *q) { return uint32_t(q[2]) | uint32_t(q[1]) << 8 | uint32_t(q[0]) << 16; }
+uint32_t Quad(const uint8_t *q) {
+    return uint32_t(q[2]) | uint32_t(q[1]) << 8 | uint32_t(q[0]) << 16;
+}
 
 // Where the parts of a packed DIB lie, from its header; false for anything not understood.
 struct DibLayout {
@@ -81,11 +83,19 @@ uint32_t PixelColor(const uint8_t *d, const DibLayout &l, int32_t x, int32_t row
     const uint8_t *r = d + l.bitsOffset + l.stride * size_t(row);
     uint32_t index;
     switch (l.bpp) {
-    case 1: index = (r[x >> 3] >> (7 - (x & 7))) & 1; break;
-    case 4: index = (r[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF; break;
-    case 8: index = r[x]; break;
-    case 24: return Quad(r + size_t(x) * 3);
-    default: return Quad(r + size_t(x) * 4);
+    case 1:
+        index = (r[x >> 3] >> (7 - (x & 7))) & 1;
+        break;
+    case 4:
+        index = (r[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF;
+        break;
+    case 8:
+        index = r[x];
+        break;
+    case 24:
+        return Quad(r + size_t(x) * 3);
+    default:
+        return Quad(r + size_t(x) * 4);
     }
     return index < l.tableEntries ? Quad(d + l.tableOffset + size_t(index) * 4) : 0;
 }
@@ -111,8 +121,8 @@ ZTHBRUSH CreateDIBPatternBrushPt(const void *packedDib, uint32_t usage) {
     b->height = l.height;
     b->dibSize = l.size;
     b->dib = static_cast<uint8_t *>(std::malloc(l.size));
-    b->colors = static_cast<uint32_t *>(
-        std::malloc(size_t(l.width) * size_t(l.height) * sizeof(uint32_t)));
+    b->colors =
+        static_cast<uint32_t *>(std::malloc(size_t(l.width) * size_t(l.height) * sizeof(uint32_t)));
     if (!b->dib || !b->colors) {
         DestroyBrush(b);
         return nullptr;

@@ -41,6 +41,11 @@ struct Font : Object {
     uint32_t glyph[256];    // glyph of each byte read alone (0: the face's missing glyph)
     int32_t advance[256];   // its advance in whole pixels
     TEXTMETRICA tm = {};
+    // Kerning of byte pairs, direct-mapped: text repeats few pairs, and FreeType's lookup is a
+    // search per pair. A key is the pair (left << 8 | right) plus one; 0 is an empty slot.
+    static constexpr int kKernSlots = 512;
+    int32_t kernKey[kKernSlots];
+    int32_t kernPx[kKernSlots];
 };
 
 void DestroyFont(Object *o) {
@@ -237,6 +242,17 @@ void FillMetrics(Font *f) {
 
 Font *SelectedFont(ZTHDC dc) { return static_cast<Font *>(Selected(dc, Kind::Font)); }
 
+int32_t BytePairKern(Font *f, uint8_t left, uint8_t right) {
+    int32_t pair = (left << 8 | right) + 1;
+    int slot = static_cast<int>((static_cast<uint32_t>(pair) * 2654435761u) >> 23) &
+               (Font::kKernSlots - 1);
+    if (f->kernKey[slot] != pair) {
+        f->kernKey[slot] = pair;
+        f->kernPx[slot] = KernPx(f->face, f->glyph[left], f->glyph[right]);
+    }
+    return f->kernPx[slot];
+}
+
 struct Measure {
     Font *font;
     int64_t width;
@@ -276,8 +292,8 @@ ZTHFONT CreateFontIndirectA(const LOGFONTA *lf) {
     }
     f->kerning = FT_HAS_KERNING(f->face);
     std::strncpy(f->family, f->face->family_name ? f->face->family_name : "", LF_FACESIZE - 1);
-    // A face that stands in for the named one answers to that name, as a substituted face does on
-    // the original platform; any other face gives its own.
+    // A face that stands in for the named one (a metric-compatible substitute) answers to that
+    // name, so callers see the face they asked for; any other face gives its own.
     std::memcpy(f->textFace, f->standsIn ? f->lf.lfFaceName : f->family, LF_FACESIZE);
     FillMetrics(f);
     if (!Register(f, Kind::Font, DestroyFont)) {
@@ -316,12 +332,9 @@ int32_t GetTextExtentPoint32A(ZTHDC dc, const char *text, int32_t len, ZTSIZE *s
         if (!f->decoder.Decode(text, len, MeasureChar, &m)) return 0;
     } else {
         const uint8_t *p = reinterpret_cast<const uint8_t *>(text);
-        for (int32_t i = 0; i < len; ++i) {
-            FT_UInt g = f->glyph[p[i]];
-            m.width += f->advance[p[i]];
-            if (f->kerning) m.width += KernPx(f->face, m.previous, g);
-            m.previous = g;
-        }
+        for (int32_t i = 0; i < len; ++i) m.width += f->advance[p[i]];
+        if (f->kerning)
+            for (int32_t i = 1; i < len; ++i) m.width += BytePairKern(f, p[i - 1], p[i]);
     }
     // A width beyond the 32-bit range (billions of pixels) is given as the largest there is.
     if (m.width > INT32_MAX) m.width = INT32_MAX;

@@ -1,5 +1,7 @@
 // Fonts of the graphics object layer: the pieces behind CreateFontIndirectA (face matching through
 // fontconfig, the code page a character-set byte stands for) and a query for tools and tests.
+// A font object holds a FreeType face and a converter, so it is used by one thread at a time, as
+// the table that owns it is.
 #ifndef ZT_PLATFORM_GDI_FONT_H
 #define ZT_PLATFORM_GDI_FONT_H
 

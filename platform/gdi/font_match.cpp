@@ -53,17 +53,65 @@ bool Scalable(FcPattern *font) {
     return FcPatternGetBool(font, FC_SCALABLE, 0, &b) == FcResultMatch && b;
 }
 
-FcPattern *BuildPattern(const LOGFONTA &lf) {
+struct Utf8 {
+    char text[(LF_FACESIZE - 1) * 4 + 1];
+    size_t len;
+};
+
+void AppendUtf8(void *ctx, uint32_t ch) {
+    Utf8 *u = static_cast<Utf8 *>(ctx);
+    if (ch == kNoChar || ch == 0 || ch > 0x10FFFF || (ch >= 0xD800 && ch < 0xE000)) return;
+    if (u->len + 4 >= sizeof u->text) return;
+    char *p = u->text + u->len;
+    if (ch < 0x80) {
+        *p++ = static_cast<char>(ch);
+    } else if (ch < 0x800) {
+        *p++ = static_cast<char>(0xC0 | (ch >> 6));
+        *p++ = static_cast<char>(0x80 | (ch & 0x3F));
+    } else if (ch < 0x10000) {
+        *p++ = static_cast<char>(0xE0 | (ch >> 12));
+        *p++ = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (ch & 0x3F));
+    } else {
+        *p++ = static_cast<char>(0xF0 | (ch >> 18));
+        *p++ = static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+        *p++ = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (ch & 0x3F));
+    }
+    u->len = static_cast<size_t>(p - u->text);
+}
+
+// fontconfig names faces in UTF-8, documents in their own code page (a Japanese document names
+// its faces in Shift-JIS): the record's face is read in the code page of its character set, or as
+// Latin-1 where that set has none. Each byte gives at most one character, so the buffer holds any
+// 31-byte name.
+void FaceUtf8(const LOGFONTA &lf, Utf8 *out) {
+    size_t n = strnlen(lf.lfFaceName, LF_FACESIZE - 1);
+    out->len = 0;
+    Decoder decoder;
+    if (!decoder.Open(CharsetFor(lf.lfCharSet).codePage) ||
+        !decoder.Decode(lf.lfFaceName, static_cast<int32_t>(n), AppendUtf8, out)) {
+        out->len = 0;
+        for (size_t i = 0; i < n; ++i)
+            AppendUtf8(out, static_cast<uint8_t>(lf.lfFaceName[i]));
+    }
+    out->text[out->len] = '\0';
+}
+
+// The pattern for a record; `named` tells whether it names a face (beside a generic family).
+FcPattern *BuildPattern(const LOGFONTA &lf, bool *named) {
     FcPattern *pat = FcPatternCreate();
     if (!pat) return nullptr;
-    char face[LF_FACESIZE];
-    std::memcpy(face, lf.lfFaceName, LF_FACESIZE);
-    face[LF_FACESIZE - 1] = '\0';
+    Utf8 faceUtf8;
+    FaceUtf8(lf, &faceUtf8);
+    const char *face = faceUtf8.text;
+    *named = face[0] != '\0';
     const CharsetInfo &cs = CharsetFor(lf.lfCharSet);
     const char *generic = GenericFamily(lf.lfPitchAndFamily);
     int weight = lf.lfWeight <= 0 ? 400 : (lf.lfWeight > 1000 ? 1000 : lf.lfWeight);
     bool ok = true;
-    if (face[0]) ok = ok && FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<FcChar8 *>(face));
+    if (face[0])
+        ok = ok && FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8 *>(face));
     if (generic)
         ok = ok && FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8 *>(generic));
     ok = ok && FcPatternAddInteger(pat, FC_WEIGHT, FcWeightFromOpenType(weight));
@@ -84,7 +132,8 @@ FcPattern *BuildPattern(const LOGFONTA &lf) {
 
 bool MatchFace(const LOGFONTA &lf,
                bool (*tryFace)(void *ctx, const char *file, int index, bool standsIn), void *ctx) {
-    FcPattern *pat = BuildPattern(lf);
+    bool named = false;
+    FcPattern *pat = BuildPattern(lf, &named);
     if (!pat) return false;
     FcResult result = FcResultNoMatch;
     FcFontSet *set = FcFontSort(nullptr, pat, FcFalse, nullptr, &result);
@@ -92,8 +141,6 @@ bool MatchFace(const LOGFONTA &lf,
         FcPatternDestroy(pat);
         return false;
     }
-    // Only the record's own face name counts as wanted, not the generic family added for it.
-    bool named = lf.lfFaceName[0] != '\0';
     const uint32_t *sample = CharsetFor(lf.lfCharSet).sample;
     bool accepted = false;
     // Faces that can show the character set come first, in fontconfig's order; only when none

@@ -1,5 +1,5 @@
-// Logical palettes of the object layer, with the original calls' contracts. A palette holds its
-// entries in memory; "realising" it is only a flag here, since there is no hardware palette.
+// Logical palettes of the object layer, with the platform calls' usual contracts. A palette holds
+// its entries in memory; "realising" it is only a flag here, since there is no hardware palette.
 #ifndef ZT_PLATFORM_GDI_PALETTE_H
 #define ZT_PLATFORM_GDI_PALETTE_H
 
@@ -7,8 +7,8 @@
 
 namespace ztp::gdi {
 
-// Largest palette the layer makes or resizes to, as the original platform's limit for a logical
-// palette. It also keeps a caller's entry count from turning into an unbounded allocation.
+// Largest palette the layer makes or resizes to, the customary limit for a logical palette. It
+// also keeps a caller's entry count from turning into an unbounded allocation.
 inline constexpr uint32_t kMaxPaletteEntries = 1024;
 
 // The failure value of GetNearestPaletteIndex.
@@ -52,7 +52,8 @@ enum class PaletteCall { Nearest, GetEntries, SetEntries, Resize, Unrealize };
 // Called before each of the calls above on this palette, after the handle has been validated;
 // returning true makes that call fail as the platform reports a failure, with nothing changed.
 using PaletteFaultHook = bool (*)(void *context, PaletteCall call);
-// Installs (or with a null hook removes) the palette's hook; 1, or 0 for a handle that is no palette.
+// Installs (or with a null hook removes) the palette's hook; 1, or 0 for a handle that is no
+// palette.
 int32_t SetPaletteFaultHook(ZTHPALETTE pal, PaletteFaultHook hook, void *context);
 
 } // namespace ztp::gdi

@@ -24,7 +24,3 @@ RegistrySnapshot Snapshot(ZAPIServices *t) {
 }
 
 } // namespace fonttest
-
-// fontconfig 2.14 loses a few hundred bytes while it parses its own configuration files, once per
-// process; that is not ours to free, so the leak checker is told to pass over it.
-extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

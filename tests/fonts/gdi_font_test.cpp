@@ -1,6 +1,7 @@
 // The platform's fonts: face matching, metrics and extents, checked against FreeType opening the
 // same file on its own.
 #include <cstring>
+#include <random>
 #include <string>
 #include <gtest/gtest.h>
 
@@ -141,6 +142,20 @@ TEST(PlatformFonts, WellKnownFacesFindMetricCompatibleOnes) {
     EXPECT_NE(other.face(), "No Such Face");
 }
 
+// Documents name faces in their own code page; "IPAゴシック" in Shift-JIS finds that face (whose
+// Japanese name fontconfig knows in UTF-8) and answers to the name as the document spelt it.
+TEST(PlatformFonts, FaceNamesAreReadInTheRecordsCodePage) {
+    const char sjis[] = "IPA\x83\x53\x83\x56\x83\x62\x83\x4e";
+    Selected f(Lf(sjis, -16, 0, 0, 128));
+    ASSERT_NE(f.font, nullptr);
+    EXPECT_STREQ(f.info().family, "IPAGothic");
+    EXPECT_EQ(f.face(), sjis);
+    // Bytes that are no text in the set do not disturb matching.
+    Selected junk(Lf("\x82\x82\xFF\x80", -16, 0, 0, 128));
+    ASSERT_NE(junk.font, nullptr);
+    EXPECT_EQ(junk.face(), junk.info().family);
+}
+
 TEST(PlatformFonts, WeightAndSlantChooseTheFace) {
     for (auto [weight, italic] : {std::pair{0, 0}, {700, 0}, {400, 1}, {700, 1}}) {
         SCOPED_TRACE(std::to_string(weight) + (italic ? " italic" : ""));
@@ -245,6 +260,21 @@ TEST(PlatformFonts, ExtentsAgreeWithFreeType) {
                 EXPECT_EQ(f.width(s), ref.width(Latin1(s))) << s;
         }
     }
+    // Many different pairs, more than the font keeps kerning for at once, in bytes where cp1252
+    // and Latin-1 agree.
+    {
+        Selected f(Lf("DejaVu Sans", -37));
+        Reference ref(f.info().file, f.info().index, 37);
+        std::mt19937 rng(11);
+        for (int i = 0; i < 300; ++i) {
+            std::string s(60, ' ');
+            for (char &c : s) {
+                unsigned b = 0x20 + rng() % 0xBF;
+                c = static_cast<char>(b < 0x7F ? b : b + 0x21);
+            }
+            ASSERT_EQ(f.width(s), ref.width(Latin1(s))) << s;
+        }
+    }
     // Kerning counts: this face kerns "AV" at this size.
     Selected sans(Lf("Liberation Sans", -100));
     Reference ref(sans.info().file, sans.info().index, 100);
@@ -290,6 +320,26 @@ TEST(PlatformFonts, ShiftJisTextIsMeasuredByCharacter) {
     EXPECT_EQ(f.width("A\x82"), ref.advance('A') + missing);
     EXPECT_EQ(f.width(std::string("\x82\x20" "A", 3)), missing + ref.width(U" A"));
     EXPECT_EQ(f.metrics().tmCharSet, 128);
+}
+
+// Any bytes at all, in every character set the layer knows (and two it does not).
+TEST(PlatformFonts, ArbitraryBytesInEveryCharacterSet) {
+    std::mt19937 rng(7);
+    for (int cs : {0, 1, 2, 77, 128, 129, 130, 134, 136, 161, 162, 163, 177, 178, 186, 204, 222,
+                   238, 255, 3, 200}) {
+        SCOPED_TRACE(cs);
+        Selected f(Lf("DejaVu Sans", -10, 0, 0, static_cast<uint8_t>(cs)));
+        ASSERT_NE(f.font, nullptr);
+        for (int i = 0; i < 100; ++i) {
+            std::string text(rng() % 40, '\0');
+            for (char &c : text) c = static_cast<char>(rng());
+            // Whatever came before, what follows is read and measured. (A space, because a
+            // letter could be the trail byte of a lead byte at the end of the text.)
+            int32_t w = f.width(text);
+            EXPECT_GE(w, 0);
+            EXPECT_GT(f.width(text + " W"), w);
+        }
+    }
 }
 
 TEST(PlatformFonts, SymbolSetWithoutASymbolMapReadsLatin1) {

@@ -40,9 +40,15 @@ std::vector<uint8_t> MakeDib(int w, int h, int bpp, const std::vector<uint32_t> 
         for (int x = 0; x < w; ++x) {
             uint32_t v = rows[y][x];
             switch (bpp) {
-            case 1: r[x / 8] |= uint8_t((v & 1) << (7 - x % 8)); break;
-            case 4: r[x / 2] |= uint8_t((v & 15) << (x % 2 ? 0 : 4)); break;
-            case 8: r[x] = uint8_t(v); break;
+            case 1:
+                r[x / 8] |= uint8_t((v & 1) << (7 - x % 8));
+                break;
+            case 4:
+                r[x / 2] |= uint8_t((v & 15) << (x % 2 ? 0 : 4));
+                break;
+            case 8:
+                r[x] = uint8_t(v);
+                break;
             default:
                 r[x * (bpp / 8) + 0] = uint8_t(v >> 16);
                 r[x * (bpp / 8) + 1] = uint8_t(v >> 8);
@@ -106,8 +112,9 @@ TEST(PatternBrush, ReadsEachBitmapFormAndTilesFromTheOrigin) {
 }
 
 TEST(PatternBrush, KeepsItsOwnCopyOfTheBitmap) {
-    std::vector<uint8_t> dib = MakeDib(8, 8, 1, {0x000000, 0xFFFFFF},
-                                       std::vector<std::vector<uint32_t>>(8, {1, 0, 1, 0, 1, 0, 1, 0}));
+    std::vector<uint8_t> dib =
+        MakeDib(8, 8, 1, {0x000000, 0xFFFFFF},
+                std::vector<std::vector<uint32_t>>(8, {1, 0, 1, 0, 1, 0, 1, 0}));
     const std::vector<uint8_t> original = dib;
     ZTHBRUSH b = gdi::CreateDIBPatternBrushPt(dib.data(), gdi::kDibRgbColors);
     ASSERT_NE(b, nullptr);
@@ -174,7 +181,12 @@ TEST(PatternBrush, RefusesWhatItCannotRead) {
 TEST(PatternBrush, FaultHookFailsCreationUntilRemoved) {
     std::vector<uint8_t> dib = MakeDib(1, 1, 24, {}, {{0x00FF00}});
     int calls = 0;
-    gdi::SetBrushFaultHook([](void *n) { ++*static_cast<int *>(n); return true; }, &calls);
+    gdi::SetBrushFaultHook(
+        [](void *n) {
+            ++*static_cast<int *>(n);
+            return true;
+        },
+        &calls);
     EXPECT_EQ(gdi::CreateDIBPatternBrushPt(dib.data(), gdi::kDibRgbColors), nullptr);
     EXPECT_EQ(gdi::CreateSolidBrush(0x0000FF), nullptr);
     EXPECT_EQ(calls, 2);

@@ -75,8 +75,11 @@ TEST(Palette, NearestIsTheLeastSquaredDistanceFirstOnTies) {
     EXPECT_EQ(gdi::GetNearestPaletteIndex(p.h(), Color({15, 15, 15})), 0u) << "tie 0/2: first";
     EXPECT_EQ(gdi::GetNearestPaletteIndex(p.h(), Color({16, 16, 16})), 2u);
     EXPECT_EQ(gdi::GetNearestPaletteIndex(p.h(), Color({2, 1, 0})), 1u);
-    // Squared distance, not the sum of differences: (120,0,0) is 80² from 200 and 110²+... from 10.
     EXPECT_EQ(gdi::GetNearestPaletteIndex(p.h(), Color({120, 0, 0})), 4u);
+    // Squared distances: from black, (60,60,0) is 7200 and (100,0,0) 10000, though the sum of the
+    // differences would say 120 against 100.
+    Pal q({{100, 0, 0}, {60, 60, 0}});
+    EXPECT_EQ(gdi::GetNearestPaletteIndex(q.h(), 0), 1u);
     EXPECT_EQ(gdi::GetNearestPaletteIndex(p.h(), 0xFF000000u | Color({200, 0, 0})), 4u)
         << "the top byte is not a colour";
     Pal empty({});
@@ -161,14 +164,13 @@ TEST(Palette, FaultHookRefusesEachCallWithNothingChanged) {
         spy.failNth = 1;
         spy.attach(p.h());
         ZTPALETTEENTRY e{9, 9, 9, 0};
-        bool refused = (c == gdi::PaletteCall::Nearest &&
-                        gdi::GetNearestPaletteIndex(p.h(), 0) == gdi::kClrInvalid) ||
-                       (c == gdi::PaletteCall::GetEntries &&
-                        gdi::GetPaletteEntries(p.h(), 0, 1, &e) == 0) ||
-                       (c == gdi::PaletteCall::SetEntries &&
-                        gdi::SetPaletteEntries(p.h(), 0, 1, &e) == 0) ||
-                       (c == gdi::PaletteCall::Resize && gdi::ResizePalette(p.h(), 7) == 0) ||
-                       (c == gdi::PaletteCall::Unrealize && gdi::UnrealizeObject(p.h()) == 0);
+        bool refused =
+            (c == gdi::PaletteCall::Nearest &&
+             gdi::GetNearestPaletteIndex(p.h(), 0) == gdi::kClrInvalid) ||
+            (c == gdi::PaletteCall::GetEntries && gdi::GetPaletteEntries(p.h(), 0, 1, &e) == 0) ||
+            (c == gdi::PaletteCall::SetEntries && gdi::SetPaletteEntries(p.h(), 0, 1, &e) == 0) ||
+            (c == gdi::PaletteCall::Resize && gdi::ResizePalette(p.h(), 7) == 0) ||
+            (c == gdi::PaletteCall::Unrealize && gdi::UnrealizeObject(p.h()) == 0);
         EXPECT_TRUE(refused);
         EXPECT_EQ(p.entries(), (std::vector<Rgb>{kR, kG}));
         EXPECT_EQ(gdi::PaletteNeedsRealize(p.h()), 0);

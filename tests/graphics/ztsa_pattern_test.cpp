@@ -77,7 +77,8 @@ TEST(ZtsaPattern, DefaultShadingIsDrawnAsItsGrey) {
 TEST(ZtsaPattern, SheetShowsEveryPattern) {
     zttest::TempDir dir;
     const std::string png = dir.file("sheet.png");
-    ASSERT_EQ(Ztsa(dir, "pattern --sheet '" + png + "'"), 0) << zttest::ReadFile(dir.file("err.txt"));
+    ASSERT_EQ(Ztsa(dir, "pattern --sheet '" + png + "'"), 0)
+        << zttest::ReadFile(dir.file("err.txt"));
     Image img;
     ASSERT_TRUE(ReadPng(png, &img));
     EXPECT_GT(img.width, 1000);

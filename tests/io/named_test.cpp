@@ -83,6 +83,16 @@ TEST_F(Named, MissingInputFileFailsAtOpenAndStillCounts) {
     EXPECT_EQ(rec.Tell(&rec), -1);
     EXPECT_EQ(rec.Seek(&rec, 0, 0), 0);
     EXPECT_EQ(rec.Close(&rec), 1);
+
+    // The failed Open counted: once the file exists, a use nested in a failed one is not the
+    // balancing one.
+    ASSERT_EQ(rec.Open(&rec), 0);
+    dir.write("absent", "now here");
+    ASSERT_EQ(rec.Open(&rec), 1);
+    EXPECT_EQ(rec.Close(&rec), 1);
+    EXPECT_EQ(rec.Tell(&rec), 0); // still open
+    EXPECT_EQ(rec.Close(&rec), 1);
+    EXPECT_EQ(rec.Tell(&rec), -1);
     EXPECT_EQ(t->ReleaseNamedInputStream(t.get(), &rec), 1);
 }
 

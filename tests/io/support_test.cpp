@@ -301,6 +301,52 @@ TEST_F(Support, AllocationFailureLeavesNothingAllocatedOrOnDisk) {
     EXPECT_EQ(host.badFrees(), 0);
 }
 
+// A file whose length, as seeking to its end tells it, is more than can be read: the memory
+// load comes up short, and the object stays on disk at its start with nothing left allocated.
+TEST_F(Support, AShortLoadLeavesTheObjectOnDisk) {
+    const char *path = "/sys/devices/system/cpu/online"; // reports 4096 bytes, holds a few
+    if (!FileExists(path)) GTEST_SKIP() << "no " << path;
+    zttest::CountingHost host;
+    auto ht = iotest::Table(host.ops());
+    ASSERT_TRUE(ht);
+    const long base = host.liveBlocks();
+    IOObj *o = ht->OpenSupportFile(ht.get(), path, "rb");
+    ASSERT_NE(o, nullptr);
+    ASSERT_EQ(o->Open(o), 1);
+    EXPECT_EQ(o->mode, IO_MODE_FILE);
+    EXPECT_EQ(o->size, 4096);
+    EXPECT_EQ(o->priv, nullptr);
+    EXPECT_EQ(o->Tell(o), 0);
+    EXPECT_EQ(iotest::ReadAll(o), ReadFile(path));
+    EXPECT_EQ(host.liveBlocks(), base + 3); // object, owner, name: the copy went
+    o->Destroy(o);
+    EXPECT_EQ(host.liveBlocks(), base);
+}
+
+// The temporary name comes through slot 22, so a host that replaces it decides the name.
+TEST_F(Support, TheTemporaryNameComesThroughSlot22) {
+    static std::string chosen, prefix;
+    static int32_t capacity;
+    chosen = dir.file("chosen.tmp");
+    t->GetTempFileName = [](ZAPIServices *, const char *p, char *dst, int32_t len) -> int32_t {
+        prefix = p;
+        capacity = len;
+        std::FILE *f = std::fopen(chosen.c_str(), "wb");
+        std::fclose(f);
+        std::strcpy(dst, chosen.c_str());
+        return 1;
+    };
+    IOObj *o = t->OpenSupportFile(t.get(), nullptr, "wb");
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(prefix, "zp");
+    EXPECT_EQ(capacity, 260);
+    EXPECT_EQ(std::string(o->fileName), chosen);
+    o->Destroy(o);
+    EXPECT_FALSE(FileExists(chosen)); // made for the object, deleted with it
+    t->GetTempFileName = [](ZAPIServices *, const char *, char *, int32_t) -> int32_t { return 0; };
+    EXPECT_EQ(t->OpenSupportFile(t.get(), nullptr, "wb"), nullptr);
+}
+
 // ---- ZTSAGetSupportFileIOObj ----
 
 class Companion : public Support {

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstring>
 #include <regex>
+#include <set>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -48,6 +49,18 @@ TEST_F(Temp, NameIsDirectoryPrefixAndFourHexDigitsAndTheFileIsReserved) {
     ASSERT_EQ(t->GetTempFileName(t.get(), "~QTF", second, sizeof second), 1);
     EXPECT_STRNE(name, second);
     EXPECT_EQ(area.files().size(), 2u);
+}
+
+// Two thousand names in a space of 65,536 meet taken numbers many times over; every call must
+// still give a fresh name, reserved on disk.
+TEST_F(Temp, TakenNamesAreSkipped) {
+    std::set<std::string> names;
+    for (int i = 0; i < 2000; ++i) {
+        char name[260];
+        ASSERT_EQ(t->GetTempFileName(t.get(), "col", name, sizeof name), 1) << i;
+        EXPECT_TRUE(names.insert(name).second) << name;
+    }
+    EXPECT_EQ(area.files().size(), 2000u);
 }
 
 TEST_F(Temp, ShortPrefixesAreUsedWhole) {

@@ -2,6 +2,8 @@
 // monetary codes, the locale texts, and the failure results.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <langinfo.h>
 #include <locale.h>
@@ -214,6 +216,34 @@ TEST_F(FormatDateTimeTest, NoRecordFormatsToday) {
     EXPECT_EQ(Raw(nullptr, 46, 0, 0), "2147485547/58/04");
 }
 
+// Today is the host's to overwrite: whatever its words hold, every code gives a bounded,
+// terminated text or a refusal, in any buffer size.
+TEST_F(FormatDateTimeTest, ArbitraryTodayWordsGiveBoundedTexts) {
+    const int64_t extremes[] = {INT32_MIN, -1900, -1, 0, 1, 11, 12, 59, 60, 99999, INT32_MAX};
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    const int32_t languages[] = {0, 1, 2, 6, 9, 14, 15, 99};
+    const int32_t charsets[] = {0, 1, 2, 3, 4, 7};
+    for (int round = 0; round < 60; ++round) {
+        for (int i = 0; i < 9; ++i) t_->Today[i] = extremes[next() % 11];
+        t_->Today[zt::kYear] = static_cast<int32_t>(next());
+        int32_t language = languages[next() % 8], charset = charsets[next() % 6];
+        int32_t size = 1 + static_cast<int32_t>(next() % 64);
+        for (int32_t code = 0; code <= 111; ++code) {
+            std::string buf(80, '\x7F');
+            TextSpan span{buf.data(), size};
+            int32_t r = t_->FormatDateTime(t_.get(), nullptr, code, charset, language, &span);
+            EXPECT_EQ(buf[static_cast<size_t>(size)], '\x7F') << "code " << code; // nothing beyond
+            if (r && span.len < size) {
+                EXPECT_EQ(std::strlen(buf.c_str()), static_cast<size_t>(span.len)) << "code " << code;
+            }
+            if (r) {
+                EXPECT_LE(span.len, size) << "code " << code;
+            }
+        }
+    }
+}
+
 TEST_F(FormatDateTimeTest, AnExpansionThatDoesNotFitLeavesTheEmptyText) {
     EXPECT_EQ(Raw(kDec1998, 85, 0, 0, 25), "Wed Dec 16 15:05:09 1998");
     char buf[24];
@@ -328,6 +358,21 @@ TEST_F(FormatDateTimeTest, RepublicOfChinaCalendar) {
     }
 }
 
+char *ZT_CALL BracketNumber(ZAPIServices *, char *out, int32_t value, int32_t style, int32_t *cs) {
+    std::snprintf(out, 20, "[%d:%d]", value, style);
+    *cs = 99;
+    return out;
+}
+
+TEST_F(FormatDateTimeTest, Codes92And93WriteNumeralsThroughTheNumberSlot) {
+    t_->FormatNumber = BracketNumber;
+    EXPECT_EQ(Raw(kDec1998, 92, 2, 0), zttest::FromUtf8("[1998:21]年 [12:13]月", 2));
+    EXPECT_EQ(Raw(kDec1998, 93, 4, 0),
+              "[1998:23]\xD2\xB4 [12:17]\xEA\xC5 [16:17]\xEC\xED");
+    t_->FormatNumber = nullptr; // a table without the slot still formats
+    EXPECT_EQ(Text(kDec1998, 92, 2, 0, 2), "一九九八年 十二月");
+}
+
 TEST_F(FormatDateTimeTest, YearTextsOfCodes92And93FitForAnyYear) {
     int32_t r[9] = {0, 0, 0, 1, 0, 2147483647 - 1900, 0, 0, 0};
     EXPECT_EQ(Text(r, 92, 2, 99, 2), "二一四七四八三六四七年 一月");
@@ -399,6 +444,14 @@ TEST_F(FormatDateTimeTest, MonetarySeparators) {
     EXPECT_EQ(Raw(kDec1998, 110, 0, 9), ",");
     EXPECT_EQ(Raw(kDec1998, 109, 0, 14), ",");
     EXPECT_EQ(Raw(kDec1998, 110, 0, 14), ".");
+    // Group separators that the code page lacks (the narrow no-break space of fr_FR) arrive as
+    // its no-break space.
+    if (zttest::HaveLocale("fr_FR.UTF-8")) {
+        EXPECT_EQ(zttest::Hex(Raw(kDec1998, 109, 0, 8)), "A0");
+    }
+    if (zttest::HaveLocale("ru_RU.UTF-8")) {
+        EXPECT_EQ(zttest::Hex(Raw(kDec1998, 109, 0, 19)), "A0");
+    }
     // The C locale has none: the defaults.
     EXPECT_EQ(Raw(kDec1998, 109, 0, 0), ",");
     EXPECT_EQ(Raw(kDec1998, 110, 0, 99), ".");
@@ -486,8 +539,8 @@ TEST_F(FormatDateTimeTest, NoLocaleOfTheProcessOrThreadIsSwitched) {
 }
 
 TEST(FormatDateTimeThreads, TablesOnSeveralThreadsFormatTheirOwnLanguages) {
-    if (!zttest::HaveLocale("de_DE.UTF-8") || !zttest::HaveLocale("fr_FR.UTF-8"))
-        GTEST_SKIP() << "de_DE and fr_FR locales are needed";
+    ZT_REQUIRE_LOCALE("de_DE.UTF-8");
+    ZT_REQUIRE_LOCALE("fr_FR.UTF-8");
     auto run = [](int32_t language, const char *expected, bool *ok) {
         auto t = zttest::MakeTable();
         *ok = t != nullptr;

@@ -140,7 +140,7 @@ TEST_F(Resolve, NamesThatDoNotFitGiveZeroAndWriteNothing) {
     EXPECT_EQ(t->ResolveReaderModule(t.get(), nullptr, entry, 40, entry, 40, 0), 0);
 }
 
-// Slot 7 is called through the table, shortest key first, with what Part callers pass.
+// Slot 7 is called through the table, shortest key first, with the library's fixed arguments.
 struct Recorded {
     std::vector<std::string> calls;
     std::string answerKey;
