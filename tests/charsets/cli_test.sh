@@ -12,9 +12,20 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 [ "$(printf 'caf\xc3\xa9 \xe2\x82\xac' | z convert -f utf-8 -t cp1252 | od -An -tx1 | tr -d ' \n')" = "636166e92080" ] \
   || fail "utf-8 to cp1252"
 [ "$(printf 'caf\xe9' | z convert -f CP1252 -t utf-8)" = "café" ] || fail "cp1252 to utf-8"
-# Unmapped characters: '?' by default, nothing with --drop.
-[ "$(printf 'a\xe2\x98\x83b' | z convert -f utf-8 -t cp1252)" = "a?b" ] || fail "default character"
-[ "$(printf 'a\xe2\x98\x83b' | z convert -f utf-8 -t cp1252 --drop)" = "ab" ] || fail "--drop"
+# Unmapped characters: '?' by default, nothing with --drop; either way status 1 and a count.
+set +e
+out=$(printf 'a\xe2\x98\x83b\xe2\x98\x83' | z convert -f utf-8 -t cp1252 2>"$work/err"); rc=$?
+set -e
+[ "$out" = "a?b?" ] && [ $rc -eq 1 ] && grep -q "2 characters without a mapping" "$work/err" \
+  || fail "default character: $rc $out $(cat "$work/err")"
+set +e
+out=$(printf 'a\xe2\x98\x83b' | z convert -f utf-8 -t cp1252 --drop 2>/dev/null); rc=$?
+set -e
+[ "$out" = "ab" ] && [ $rc -eq 1 ] || fail "--drop"
+set +e
+out=$(printf 'x\xa5y' | z convert -f 8859-3 -t utf-8 2>/dev/null); rc=$?
+set -e
+[ "$out" = "x?y" ] && [ $rc -eq 1 ] || fail "unmapped source byte: $rc $out"
 
 # Japanese text larger than a block, with two-byte characters across every block boundary.
 python3 - "$work" <<'PY'
