@@ -5,7 +5,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config g++ g++-multilib clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libmagic-dev libicu-dev libfontconfig-dev libfreetype-dev libpng-dev libinih-dev
+  libmagic-dev libicu-dev libfontconfig-dev libfreetype-dev libpng-dev
   libzip-dev libxml2-dev libexpat1-dev
   fonts-liberation2 fonts-dejavu-core fonts-ipafont-gothic
   locales-all python3 python3-olefile libgsf-bin file

@@ -50,11 +50,13 @@ bool DetectPackage(Source &src, const uint8_t *head, size_t headLen, Verdict &v)
 void DetectFromHead(const uint8_t *head, size_t headLen, Verdict &v);
 
 // libmagic over a buffer: "type/subtype" and the charset ("" when libmagic is unavailable).
+// Without `full` only the text/binary and character-set analysis runs: text comes back as
+// "text/plain", anything else as "application/octet-stream".
 struct MagicType {
     std::string mime;
     std::string charset;
 };
-MagicType MagicSniff(const uint8_t *data, size_t len);
+MagicType MagicSniff(const uint8_t *data, size_t len, bool full);
 
 // The whole detection over the record's stream; the result is what jxAutoDet returns. The
 // record's words are filled as jxad_formats.h describes.

@@ -140,8 +140,17 @@ std::string Lowered(const uint8_t *p, size_t n, int32_t enc) {
     return s;
 }
 
+// HTML: the usual structure tags anywhere in the head, or a document that starts with a tag
+// only HTML has (fragments saved from the web often do).
 bool LooksHtml(const std::string &low) {
-    return low.find("<!doctype html") != std::string::npos || low.find("<html") != std::string::npos;
+    for (const char *tag : {"<!doctype html", "<html", "<head>", "<head ", "<body>", "<body "})
+        if (low.find(tag) != std::string::npos) return true;
+    size_t s = low.find_first_not_of(" \t\r\n\xef\xbb\xbf\xff\xfe");
+    if (s == std::string::npos || low[s] != '<') return false;
+    for (const char *tag : {"<title>", "<meta ", "<table", "<div", "<script", "<style", "<p>",
+                            "<h1", "<h2", "<h3", "<ul>", "<a href"})
+        if (low.compare(s, std::strlen(tag), tag) == 0) return true;
+    return false;
 }
 
 // Text without libmagic: valid UTF-8 (ASCII included) or UTF-16 with a byte-order mark, and no
@@ -194,35 +203,30 @@ void TextVerdict(const uint8_t *p, size_t n, int32_t enc, bool xml, bool html, V
 void DetectFromHead(const uint8_t *p, size_t n, Verdict &v) {
     v = Verdict{};
     if (n == 0) return;
-    MagicType t = MagicSniff(p, n);
-    const std::string &m = t.mime;
-    if (m == "application/pdf") {
-        if (Pdf(p, n, v)) return;
-    } else if (m == "text/rtf" || m == "application/rtf") {
-        if (Rtf(p, n, v)) return;
-    } else if (m == "image/png") {
-        if (Png(p, n, v)) return;
-    } else if (m == "image/jpeg") {
-        if (Jpeg(p, n, v)) return;
-    } else if (m == "image/gif") {
-        if (Gif(p, n, v)) return;
-    } else if (m == "image/bmp" || m == "image/x-ms-bmp") {
-        if (Bmp(p, n, v)) return;
-    } else if (m == "image/tiff") {
-        if (Tiff(p, n, v)) return;
+    MagicType quick = MagicSniff(p, n, false);
+    bool haveMagic = !quick.mime.empty();
+    bool text = quick.mime.compare(0, 5, "text/") == 0;
+    if (haveMagic && !text) {
+        MagicType t = MagicSniff(p, n, true);
+        const std::string &m = t.mime;
+        bool named = false;
+        if (m == "application/pdf") named = Pdf(p, n, v);
+        else if (m == "text/rtf" || m == "application/rtf") named = Rtf(p, n, v);
+        else if (m == "image/png") named = Png(p, n, v);
+        else if (m == "image/jpeg") named = Jpeg(p, n, v);
+        else if (m == "image/gif") named = Gif(p, n, v);
+        else if (m == "image/bmp" || m == "image/x-ms-bmp") named = Bmp(p, n, v);
+        else if (m == "image/tiff") named = Tiff(p, n, v);
+        if (named) return;
+        v = Verdict{};
     }
-    v = Verdict{};
-    // Signatures libmagic did not name (a PDF header after leading bytes, a BMP variant, or no
-    // libmagic at all) are still definite.
+    // Signatures libmagic did not name (a PDF header after leading text, a BMP variant, RTF,
+    // which is text, or no libmagic at all) are still definite.
     if (Signature(p, n, v)) return;
     v = Verdict{};
-    if (m == "text/html") return TextVerdict(p, n, EncodingOf(t.charset), false, true, v);
-    if (m == "text/xml" || m == "application/xml" || m == "image/svg+xml")
-        return TextVerdict(p, n, EncodingOf(t.charset), true, false, v);
-    if (m.compare(0, 5, "text/") == 0 || m == "application/json" || m == "application/csv")
-        return TextVerdict(p, n, EncodingOf(t.charset), false, false, v);
-    int32_t enc = 0;
-    if (m.empty() && OwnText(p, n, enc)) return TextVerdict(p, n, enc, false, false, v);
+    int32_t enc = EncodingOf(quick.charset);
+    if (text) return TextVerdict(p, n, enc, false, false, v);
+    if (!haveMagic && OwnText(p, n, enc)) return TextVerdict(p, n, enc, false, false, v);
 }
 
 } // namespace jxad

@@ -1,6 +1,11 @@
 // libmagic for the broad identification. The compiled database takes milliseconds to load, so
 // the module loads it once, on first use, and keeps it until it is unloaded; a libmagic cookie
 // must not be used by two threads at once, hence the lock.
+//
+// Two cookies: one without the "soft" magic tells text from binary data and names the text's
+// character set in microseconds; the full one names binary data. Text is not given to the full
+// cookie: its hundreds of text rules (regular expressions among them) cost half a millisecond
+// per document and add nothing that the markup checks of head.cpp do not see.
 #include <magic.h>
 
 #include <mutex>
@@ -17,35 +22,43 @@ constexpr int kMagicFlags = MAGIC_MIME_TYPE | MAGIC_MIME_ENCODING | MAGIC_NO_CHE
                             MAGIC_NO_CHECK_APPTYPE | MAGIC_NO_CHECK_TOKENS | MAGIC_NO_CHECK_JSON |
                             MAGIC_NO_CHECK_CSV;
 
-std::mutex gLock;
-magic_t gCookie = nullptr;
-bool gTried = false;
-
-magic_t Cookie() {
-    if (!gTried) {
-        gTried = true;
-        magic_t m = magic_open(kMagicFlags);
-        if (m && magic_load(m, nullptr) != 0) {
-            magic_close(m);
-            m = nullptr;
+struct Cookie {
+    int flags;
+    magic_t m = nullptr;
+    bool tried = false;
+    magic_t get() {
+        if (!tried) {
+            tried = true;
+            m = magic_open(flags);
+            if (m && magic_load(m, nullptr) != 0) {
+                magic_close(m);
+                m = nullptr;
+            }
         }
-        gCookie = m;
+        return m;
     }
-    return gCookie;
-}
+    void close() {
+        if (m) magic_close(m);
+        m = nullptr;
+    }
+};
 
-__attribute__((destructor)) void CloseCookie() {
-    if (gCookie) magic_close(gCookie);
-    gCookie = nullptr;
+std::mutex gLock;
+Cookie gFull{kMagicFlags};
+Cookie gQuick{kMagicFlags | MAGIC_NO_CHECK_SOFT};
+
+__attribute__((destructor)) void CloseCookies() {
+    gFull.close();
+    gQuick.close();
 }
 
 } // namespace
 
-MagicType MagicSniff(const uint8_t *data, size_t len) {
+MagicType MagicSniff(const uint8_t *data, size_t len, bool full) {
     MagicType t;
     if (!data || len == 0) return t;
     std::lock_guard<std::mutex> hold(gLock);
-    magic_t m = Cookie();
+    magic_t m = full ? gFull.get() : gQuick.get();
     if (!m) return t;
     const char *r = magic_buffer(m, data, len);
     if (!r) return t;

@@ -168,10 +168,12 @@ TEST(Jxad, GarbageIsNotRecognised) {
 
 // Compound files with damaged innards: the verdict may be "compound file" or nothing, but the
 // parser stops (cycles, links beyond the file) and stays in bounds.
-std::string Put32(std::string s, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>((v >> (8 * i)) & 0xff);
+std::string Put(std::string s, size_t at, uint32_t v, int width) {
+    for (int i = 0; i < width; ++i) s.at(at + i) = static_cast<char>((v >> (8 * i)) & 0xff);
     return s;
 }
+std::string Put32(std::string s, size_t at, uint32_t v) { return Put(std::move(s), at, v, 4); }
+std::string Put16(std::string s, size_t at, uint32_t v) { return Put(std::move(s), at, v, 2); }
 
 TEST(Jxad, DamagedCompoundFilesStop) {
     const std::string doc = Sample("letter.doc");
@@ -217,7 +219,7 @@ TEST(Jxad, DamagedPackagesStop) {
         {"directory offset beyond the end", Put32(docx, eocd + 16, 0x7FFFFFFF)},
         {"directory size beyond the end", Put32(docx, eocd + 12, 0x7FFFFFFF)},
         {"ZIP64 markers without a locator", Put32(docx, eocd + 8, 0xFFFFFFFF)},
-        {"comment length beyond the end", Put32(docx, eocd + 20, 0x0000FFFF)},
+        {"comment length beyond the end", Put16(docx, eocd + 20, 0xFFFF)},
         {"no end record", docx.substr(0, eocd)},
     };
     for (const Row &r : rows) EXPECT_EQ(Sniff(r.bytes).result, 0) << r.what;
@@ -243,6 +245,90 @@ TEST(Jxad, MutatedContainersAreSafe) {
             EXPECT_TRUE(g.result == 0 || g.result == 1);
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+std::string Fixture(const std::string &name) {
+    return zttest::ReadFile(std::string(ZT_SOURCE_DIR) + "tests/detect/fixtures/" + name);
+}
+
+// Variants of each container family, from the sample generator (tools/samples/make_samples.py).
+TEST(Jxad, ContainerVariants) {
+    struct Row {
+        const char *file;
+        int32_t format, kind, r1, r2, r3;
+    } rows[] = {
+        {"word6.doc", jxad::kWord, 1, 6, 3, 0},
+        {"encrypted.doc", jxad::kWord, 1, 8, 3, 1},
+        {"v4.doc", jxad::kWord, 1, 8, 4, 0},
+        {"book5.xls", jxad::kExcel, 2, 5, 3, 0},
+        {"encrypted.xls", jxad::kExcel, 2, 8, 3, 1},
+        {"encrypted.ppt", jxad::kPowerPoint, 1, 8, 3, 1},
+        {"drawing.vsd", jxad::kVisio, 1, 0, 3, 0},
+        {"package.cfb", jxad::kCompoundOther, 1, 0, 3, 1},
+        {"other.cfb", jxad::kCompoundOther, 1, 0, 3, 0},
+        {"slides.pptx", jxad::kPptx, 1, 0, 0, 0},
+        {"macros.docm", jxad::kDocx, 1, 1, 0, 0},
+        {"binary.xlsb", jxad::kXlsb, 2, 0, 0, 0},
+        {"drawing.vsdx", jxad::kVsdx, 1, 0, 0, 0},
+        {"renamed.docx", jxad::kDocx, 1, 0, 0, 0},
+        {"template.ott", jxad::kOdt, 1, 1, 0, 0},
+        {"writer.sxw", jxad::kOdt, 1, 0, 1, 0},
+        {"slides.odp", jxad::kOdp, 1, 0, 0, 0},
+        {"drawing.odg", jxad::kOdg, 1, 0, 0, 0},
+        {"formula.odf", jxad::kOdfOther, 1, 0, 0, 0},
+        {"deflated-mimetype.odt", 0, 0, 0, 0, 0}, // a mimetype member that is not stored
+        {"archive.zip", 0, 0, 0, 0, 0},
+    };
+    for (const Row &r : rows) {
+        std::string bytes = Fixture(r.file);
+        ASSERT_FALSE(bytes.empty()) << r.file;
+        MemStream m(bytes);
+        m.chunk = 100;
+        Got g = Sniff(m);
+        EXPECT_EQ(g.format, r.format) << r.file;
+        EXPECT_EQ(g.kind, r.kind) << r.file;
+        EXPECT_EQ(g.r1, r.r1) << r.file;
+        EXPECT_EQ(g.r2, r.r2) << r.file;
+        EXPECT_EQ(g.r3, r.r3) << r.file;
+        // Cut in half, no container is readable.
+        EXPECT_EQ(Sniff(bytes.substr(0, bytes.size() / 2)).result, 0) << r.file;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The quick libmagic pass only tells text from binary; the full one names binary data.
+TEST(Jxad, MagicPasses) {
+    auto sniff = [](const std::string &s, bool full) {
+        return jxad::MagicSniff(reinterpret_cast<const uint8_t *>(s.data()), s.size(), full);
+    };
+    std::string png = Sample("logo.png"), txt = Sample("notes.txt"), html = Sample("page.html");
+    EXPECT_EQ(sniff(png, true).mime, "image/png");
+    EXPECT_NE(sniff(png, false).mime.compare(0, 5, "text/"), 0);
+    EXPECT_EQ(sniff(txt, false).mime, "text/plain");
+    EXPECT_EQ(sniff(txt, false).charset, "us-ascii");
+    EXPECT_EQ(sniff(html, false).charset, "utf-8");
+    EXPECT_EQ(sniff("", true).mime, "");
+}
+
+TEST(Jxad, HtmlWithoutItsOuterTags) {
+    struct Row {
+        const char *text;
+        int32_t format;
+    } rows[] = {
+        {"<title>Price list</title>\n<p>Tea 2.50</p>\n", jxad::kHtml},
+        {"  <div class=\"x\">saved fragment</div>\n", jxad::kHtml},
+        {"<body>\n<p>hello</p>\n</body>\n", jxad::kHtml},
+        {"Use <b> for bold in your notes.\n", jxad::kText},
+        {"<note><to>A</to></note>\n", jxad::kText},
+    };
+    for (const Row &r : rows) EXPECT_EQ(Sniff(std::string(r.text)).format, r.format) << r.text;
 }
 
 } // namespace

@@ -30,6 +30,26 @@ TEST(JxadModule, TableDetectsEverySample) {
     EXPECT_EQ(host.liveBlocks(), 0) << host.report();
 }
 
+// Cut, empty and garbage input through the module: result 0, the record cleared, the position
+// back where it was.
+TEST(JxadModule, UnreadableInputThroughTheTable) {
+    auto t = zttest::MakeTable();
+    ASSERT_TRUE(t);
+    std::string docx = zttest::Sample("letter.docx");
+    std::string garbage(3000, '\0');
+    for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>((i * 7919u) >> 3); // control bytes too: binary
+    for (const std::string &bytes : {std::string(), std::string("\xd0\xcf\x11\xe0", 4),
+                                     docx.substr(0, docx.size() - 30), garbage}) {
+        zttest::MemStream m(bytes);
+        DetectInfo info = zttest::FreshInfo(m.io(), t.get());
+        info.format = 77;
+        EXPECT_EQ(ZTSAAutoDetect(t.get(), &info), 0);
+        EXPECT_EQ(info.format, 0);
+        EXPECT_EQ(info.state, 0);
+        EXPECT_EQ(m.pos, 0);
+    }
+}
+
 // The whole host path: a named input stream, wrapped as an IOObj, opened, detected.
 TEST(JxadModule, NamedFilesThroughTheTable) {
     auto t = zttest::MakeTable();

@@ -5,7 +5,9 @@ The compound samples come from the small compound-file writer below (version 3, 
 sectors); their property sets follow the published OLE property-set stream format. Everything
 is deterministic: running the script again gives byte-identical files, which a test checks.
 
-usage: make_samples.py [OUTDIR]      (default: the repository's samples/ folder)
+usage: make_samples.py [OUTDIR [FIXTUREDIR]]
+    (default: the repository's samples/ and tests/detect/fixtures/, which holds variants that
+    only the detector's tests use)
 """
 import datetime
 import os
@@ -18,7 +20,6 @@ import zlib
 # Compound files
 # ----------------------------------------------------------------------------------------------
 
-SECTOR = 512
 MINI = 64
 CUTOFF = 4096
 FREESECT, ENDOFCHAIN, FATSECT, NOSTREAM = 0xFFFFFFFF, 0xFFFFFFFE, 0xFFFFFFFD, 0xFFFFFFFF
@@ -33,12 +34,14 @@ def _cfb_key(name):
     return (len(name), name.upper())
 
 
-def write_compound(streams, clsid=b"\0" * 16):
-    """streams: list of (name, bytes) in the root storage. Returns the file's bytes.
+def write_compound(streams, clsid=b"\0" * 16, major=3):
+    """streams: list of (name, bytes) in the root storage. Returns the file's bytes. Version 3
+    has 512-byte sectors, version 4 sectors of 4096 bytes.
 
     Layout: header, FAT, mini FAT, regular streams, mini stream, directory. The directory comes
     last so that a file cut short loses it, as a damaged copy would.
     """
+    SECTOR = 512 if major == 3 else 4096
     small = [(n, d) for n, d in streams if len(d) < CUTOFF]
     large = [(n, d) for n, d in streams if len(d) >= CUTOFF]
 
@@ -115,12 +118,13 @@ def write_compound(streams, clsid=b"\0" * 16):
 
     difat = list(range(fat_secs)) + [FREESECT] * (109 - fat_secs)
     header = (b"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + b"\0" * 16 +
-              struct.pack("<HHHHH", 0x003E, 3, 0xFFFE, 9, 6) + b"\0" * 6 +
-              struct.pack("<IIIIIIIII", 0, fat_secs, dir_start, 0, CUTOFF,
+              struct.pack("<HHHHH", 0x003E, major, 0xFFFE, 9 if major == 3 else 12, 6) + b"\0" * 6 +
+              struct.pack("<IIIIIIIII", 0 if major == 3 else dir_secs, fat_secs, dir_start, 0, CUTOFF,
                           minifat_start if mini_fat else ENDOFCHAIN, minifat_secs,
                           ENDOFCHAIN, 0) +
               struct.pack("<109I", *difat))
     assert len(header) == 512
+    header += b"\0" * (SECTOR - 512)  # version 4: the header fills the first sector
 
     def padded(b, count):
         return b + b"\0" * (count * SECTOR - len(b))
@@ -133,7 +137,7 @@ def write_compound(streams, clsid=b"\0" * 16):
         out += padded(data, count)
     out += padded(mini_data, ministream_secs)
     out += dir_bytes
-    assert len(out) == 512 + total * SECTOR
+    assert len(out) == SECTOR + total * SECTOR
     return out
 
 
@@ -548,10 +552,73 @@ def png_file():
             chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
 
 
+def word_stream_with(ident, nfib, flags):
+    data = bytearray(word_stream("Text"))
+    struct.pack_into("<HH", data, 0, ident, nfib)
+    struct.pack_into("<H", data, 10, flags)
+    return bytes(data)
+
+
+def ole_fixture(streams, major=3):
+    return write_compound(streams + summary_streams(LETTER, 1252), major=major)
+
+
+def odf_fixture(mimetype):
+    return odf_file(mimetype, "<office:text/>", odf_meta(dict(LETTER, odf_user=[]), 'meta:page-count="1"'))
+
+
+def ooxml_fixture(parts):
+    ct = content_types(parts[0][0], "application/xml")
+    return write_zip([("[Content_Types].xml", ct), ("_rels/.rels", package_rels(parts[0][0]))] + parts)
+
+
+def fixtures():
+    """Test-only variants that the detector's tests need beside the samples."""
+    bof = lambda vers: struct.pack("<HHHHHHII", 0x0809, 16, vers, 0x0005, 0x0DBB, 0x07CC, 0, 6)
+    ppt = powerpoint_streams()
+    cur = bytearray(ppt[1][1])
+    struct.pack_into("<I", cur, 12, 0xF3D1C4DF)
+    xml = XML_HEAD + "<root/>"
+    return {
+        "word6.doc": ole_fixture([("WordDocument", word_stream_with(0xA5DC, 0x0065, 0x0200))]),
+        "encrypted.doc": ole_fixture([("WordDocument", word_stream_with(0xA5EC, 0x00C1, 0x0300))]),
+        "v4.doc": ole_fixture([("WordDocument", word_stream("Text")), ("1Table", b"\0" * 512)], major=4),
+        "book5.xls": ole_fixture([("Book", bof(0x0500) + struct.pack("<HH", 0x000A, 0))]),
+        "encrypted.xls": ole_fixture([("Workbook", bof(0x0600) + struct.pack("<HHHHH", 0x002F, 6, 1, 1, 1) +
+                                      struct.pack("<HH", 0x000A, 0))]),
+        "encrypted.ppt": ole_fixture([ppt[0], ("Current User", bytes(cur))]),
+        "drawing.vsd": ole_fixture([("VisioDocument", b"Visio (TM) Drawing\r\n" + b"\0" * 100)]),
+        "package.cfb": ole_fixture([("EncryptionInfo", b"\x04\x00\x04\x00" + b"\0" * 60),
+                                    ("EncryptedPackage", b"\0" * 200)]),
+        "other.cfb": ole_fixture([("Contents", b"\0" * 100)]),
+        "slides.pptx": ooxml_fixture([("ppt/presentation.xml", xml), ("ppt/slides/slide1.xml", xml)]),
+        "macros.docm": ooxml_fixture([("word/document.xml", xml), ("word/vbaProject.bin", b"\xd0\xcf")]),
+        "binary.xlsb": ooxml_fixture([("xl/workbook.bin", b"\x83\x01\x00")]),
+        "drawing.vsdx": ooxml_fixture([("visio/document.xml", xml)]),
+        "renamed.docx": ooxml_fixture([("word/main.xml", xml)]),
+        "template.ott": odf_fixture("application/vnd.oasis.opendocument.text-template"),
+        "writer.sxw": odf_fixture("application/vnd.sun.xml.writer"),
+        "slides.odp": odf_fixture("application/vnd.oasis.opendocument.presentation"),
+        "drawing.odg": odf_fixture("application/vnd.oasis.opendocument.graphics"),
+        "formula.odf": odf_fixture("application/vnd.oasis.opendocument.formula"),
+        "deflated-mimetype.odt": write_zip([("mimetype", "application/vnd.oasis.opendocument.text"),
+                                            ("content.xml", xml)]),
+        "archive.zip": write_zip([("readme.txt", "Just an archive.\n")]),
+    }
+
+
+def write_all(out, files):
+    os.makedirs(out, exist_ok=True)
+    for name, data in sorted(files.items()):
+        with open(os.path.join(out, name), "wb") as f:
+            f.write(data)
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "samples")
-    os.makedirs(out, exist_ok=True)
+    root = os.path.join(here, "..", "..")
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "samples")
+    fixture_out = sys.argv[2] if len(sys.argv) > 2 else os.path.join(root, "tests", "detect", "fixtures")
     letter = doc_file(LETTER, 1252, "Dear reader, the first quarter went well.")
     files = {
         "letter.doc": letter,
@@ -587,9 +654,8 @@ def main():
         '<table:table-cell office:value-type="float" office:value="1234.5"/>'
         '</table:table-row></table:table></office:spreadsheet>',
         odf_meta(ods_props, 'meta:table-count="1" meta:cell-count="1" meta:object-count="0"'))
-    for name, data in sorted(files.items()):
-        with open(os.path.join(out, name), "wb") as f:
-            f.write(data)
+    write_all(out, files)
+    write_all(fixture_out, fixtures())
 
 
 if __name__ == "__main__":
