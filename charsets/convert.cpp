@@ -16,30 +16,140 @@ namespace {
 constexpr int32_t kConvBufStart = 8096;
 constexpr int32_t kConvBufStep = 1024;
 
-// The current page and its bounds; an absent page has first > last and maps nothing.
-struct PageCursor {
-    int key = -1;
-    uint32_t first = 1, last = 0;
-    const uint8_t *page = nullptr;
+// The pages of one table during a conversion loop. Looking the page up for every character
+// costs one load from the page array, which is cheaper than a mispredicted test of whether the
+// key changed; the page itself is fetched from the file only on its first use.
+struct Pages {
+    TranslationTable *table;
+    ZAPIServices *t;
+    int32_t charset;
+    bool fromUnicode;
 
-    void set(const uint8_t *p, int k) {
-        key = k;
-        page = p;
-        if (p) {
-            first = PageFirst(p);
-            last = PageLast(p);
-        } else {
-            first = 1;
-            last = 0;
-        }
-    }
-    // The value for a code, or -1 when it is unmapped.
-    int32_t lookup(uint32_t code) const {
-        if (code < first || code > last) return -1;
-        uint16_t v = PageValue(page, code - first);
-        return v == kUnmappedValue ? -1 : v;
+    const uint8_t *get(uint32_t key) const {
+        if (!table) return nullptr;
+        const uint8_t *p = table->pages[key];
+        return p ? p : TranslationPage(t, charset, fromUnicode, static_cast<int>(key));
     }
 };
+
+// The value for a code in a page, or -1 when it is unmapped.
+inline int32_t Lookup(const uint8_t *p, uint32_t code) {
+    if (!p) return -1;
+    uint32_t first = p[0] | (p[1] << 8), last = p[2] | (p[3] << 8);
+    if (code < first || code > last) return -1;
+    uint32_t at = 8 + 2 * (code - first);
+    uint32_t v = p[at] | (p[at + 1] << 8);
+    return v == kUnmappedValue ? -1 : static_cast<int32_t>(v);
+}
+
+template <bool kBigEndian>
+int32_t ToUnicodeLoop(const Pages &pages, const LeadRanges &lead, const uint8_t *src, int32_t n,
+                      uint8_t *dst, int32_t cap, int32_t dflt) {
+    // The lead-byte test is the same for every byte of the call, so it becomes a lookup.
+    bool leads[256];
+    for (uint32_t b = 0; b < 256; ++b) leads[b] = lead.test(b);
+    // Every byte yields at most one unit: with room for that many, no character can overflow.
+    bool roomy = cap / 2 >= n;
+    const uint8_t *single = pages.get(0);
+    int32_t count = 0;
+    if (roomy && n >= 256) {
+        // Long text with room for all of it: the one-byte page spread over all 256 bytes, lead
+        // bytes and unmapped codes marked, so that a one-byte character costs one load.
+        int32_t direct[256];
+        for (uint32_t b = 0; b < 256; ++b) direct[b] = leads[b] ? -2 : Lookup(single, b);
+        int32_t i = 0;
+        while (i < n) {
+            int32_t v = direct[src[i]];
+            if (v >= 0) {
+                ++i;
+            } else if (v == -2 && i + 1 < n) {
+                v = Lookup(pages.get(src[i]), src[i + 1]);
+                i += 2;
+            } else {
+                ++i;
+                v = -1;
+            }
+            if (v < 0) {
+                if (!dflt) continue;
+                v = dflt;
+            }
+            if (kBigEndian) {
+                dst[count] = static_cast<uint8_t>(v >> 8);
+                dst[count + 1] = static_cast<uint8_t>(v);
+            } else {
+                dst[count] = static_cast<uint8_t>(v);
+                dst[count + 1] = static_cast<uint8_t>(v >> 8);
+            }
+            count += 2;
+        }
+        return count;
+    }
+    for (int32_t i = 0; i < n;) {
+        uint32_t b = src[i];
+        int32_t v;
+        if (!leads[b]) {
+            v = Lookup(single, b);
+            i += 1;
+        } else if (i + 1 < n) {
+            v = Lookup(pages.get(b), src[i + 1]);
+            i += 2;
+        } else {
+            // A lead byte that ends the input has no trail byte to pair with: the character is
+            // unmapped rather than completed from memory beyond the text.
+            v = -1;
+            i += 1;
+        }
+        if (v < 0) {
+            if (!dflt) continue;
+            v = dflt;
+        }
+        if (!roomy && count + 2 > cap) break;
+        if (kBigEndian) {
+            dst[count] = static_cast<uint8_t>(v >> 8);
+            dst[count + 1] = static_cast<uint8_t>(v);
+        } else {
+            dst[count] = static_cast<uint8_t>(v);
+            dst[count + 1] = static_cast<uint8_t>(v >> 8);
+        }
+        count += 2;
+    }
+    return count;
+}
+
+template <bool kBigEndian>
+int32_t FromUnicodeLoop(const Pages &pages, const uint8_t *src, int32_t n, uint8_t *dst,
+                        int32_t cap, int32_t dflt) {
+    // Every unit yields at most two bytes, no more than it takes in.
+    bool roomy = cap >= n;
+    int32_t count = 0;
+    // Long text: the page of U+0000-U+00FF, where most text of most sets lives, spread out so
+    // that such a unit costs one load.
+    int32_t low[256];
+    bool spread = n >= 1024;
+    if (spread) {
+        const uint8_t *p = pages.get(0);
+        for (uint32_t c = 0; c < 256; ++c) low[c] = Lookup(p, c);
+    }
+    for (int32_t i = 0; i + 1 < n; i += 2) {
+        uint32_t hi = kBigEndian ? src[i] : src[i + 1];
+        uint32_t lo = kBigEndian ? src[i + 1] : src[i];
+        int32_t v = (spread && hi == 0) ? low[lo] : Lookup(pages.get(hi), lo);
+        if (v < 0) {
+            if (!dflt) continue;
+            v = dflt;
+        }
+        if (v >= 256) {
+            if (!roomy && count + 2 > cap) break;
+            dst[count] = static_cast<uint8_t>(v >> 8);
+            dst[count + 1] = static_cast<uint8_t>(v);
+            count += 2;
+        } else {
+            if (!roomy && count + 1 > cap) break;
+            dst[count++] = static_cast<uint8_t>(v);
+        }
+    }
+    return count;
+}
 
 } // namespace
 
@@ -55,46 +165,13 @@ int32_t ZT_CALL CharsetToUnicode(ZAPIServices *t, const TextSpan *in, TextSpan *
         return 1;
     }
     int32_t charset = static_cast<int32_t>(t->CharsetInUse);
-    int32_t dflt = defaultChar & 0xFF;
+    // The lead-byte test first (it may load the from-Unicode table), then the table whose pages
+    // the characters need.
     LeadRanges lead = LeadRangesOf(t, charset);
-    PageCursor cur;
-    int32_t count = 0;
-    for (int32_t i = 0; i < n;) {
-        uint32_t b = src[i];
-        int32_t v;
-        int32_t step = 1;
-        if (lead.test(b)) {
-            if (i + 1 >= n) {
-                // A lead byte that ends the input has no trail byte to pair with: the character
-                // is unmapped rather than completed from memory beyond the text.
-                v = -1;
-            } else {
-                if (cur.key != static_cast<int>(b))
-                    cur.set(TranslationPage(t, charset, false, static_cast<int>(b)),
-                            static_cast<int>(b));
-                v = cur.lookup(src[i + 1]);
-                step = 2;
-            }
-        } else {
-            if (cur.key != 0) cur.set(TranslationPage(t, charset, false, 0), 0);
-            v = cur.lookup(b);
-        }
-        i += step;
-        if (v < 0) {
-            if (!dflt) continue;
-            v = dflt;
-        }
-        if (count + 2 > cap) break;
-        if (bigEndian) {
-            dst[count] = static_cast<uint8_t>(v >> 8);
-            dst[count + 1] = static_cast<uint8_t>(v);
-        } else {
-            dst[count] = static_cast<uint8_t>(v);
-            dst[count + 1] = static_cast<uint8_t>(v >> 8);
-        }
-        count += 2;
-    }
-    out->len = count;
+    Pages pages{LoadTranslationTable(t, charset, false), t, charset, false};
+    int32_t dflt = defaultChar & 0xFF;
+    out->len = bigEndian ? ToUnicodeLoop<true>(pages, lead, src, n, dst, cap, dflt)
+                         : ToUnicodeLoop<false>(pages, lead, src, n, dst, cap, dflt);
     return 1;
 }
 
@@ -112,30 +189,10 @@ int32_t ZT_CALL UnicodeToCharset(ZAPIServices *t, const TextSpan *in, TextSpan *
         return 1;
     }
     int32_t charset = static_cast<int32_t>(t->CharsetInUse);
+    Pages pages{LoadTranslationTable(t, charset, true), t, charset, true};
     int32_t dflt = defaultChar & 0xFF;
-    PageCursor cur;
-    int32_t count = 0;
-    for (int32_t i = 0; i + 1 < n; i += 2) {
-        uint32_t hi = bigEndian ? src[i] : src[i + 1];
-        uint32_t lo = bigEndian ? src[i + 1] : src[i];
-        if (cur.key != static_cast<int>(hi))
-            cur.set(TranslationPage(t, charset, true, static_cast<int>(hi)), static_cast<int>(hi));
-        int32_t v = cur.lookup(lo);
-        if (v < 0) {
-            if (!dflt) continue;
-            v = dflt;
-        }
-        if (v >= 256) {
-            if (count + 2 > cap) break;
-            dst[count] = static_cast<uint8_t>(v >> 8);
-            dst[count + 1] = static_cast<uint8_t>(v);
-            count += 2;
-        } else {
-            if (count + 1 > cap) break;
-            dst[count++] = static_cast<uint8_t>(v);
-        }
-    }
-    out->len = count;
+    out->len = bigEndian ? FromUnicodeLoop<true>(pages, src, n, dst, cap, dflt)
+                         : FromUnicodeLoop<false>(pages, src, n, dst, cap, dflt);
     return 1;
 }
 
@@ -150,7 +207,9 @@ int32_t ZT_CALL ConvertCharset(ZAPIServices *t, int32_t srcCharset, const TextSp
     // the same record.
     const char *src = in->ptr;
     int32_t n = in->len > 0 ? in->len : 0;
-    int32_t capacity = out ? out->len : 0;
+    // Without a buffer of the caller's there is no capacity, whatever the span says: the result
+    // stays in the work buffer.
+    int32_t capacity = (out && out->ptr) ? out->len : 0;
     if (srcCharset == 0) srcCharset = static_cast<int32_t>(t->CharsetInUse);
 
     // Input that lies in the work buffer (a previous result handed back) would move with a

@@ -89,19 +89,70 @@ int32_t ZT_CALL ToHtmlEntities(ZAPIServices *t, const TextSpan *in, TextSpan *ou
 
     int32_t charset = static_cast<int32_t>(t->CharsetInUse);
     bool eastAsian = charset >= 1 && charset <= 4;
+    // The lead-byte test goes through the slot. While the slot holds the library's own test its
+    // answer depends only on the tables, which the first answer settles, so the ranges are
+    // resolved once instead of per byte; a host's own test is asked for every byte.
+    bool ownTest = t->IsLeadByte == &IsLeadByte;
+    LeadRanges ranges;
+    if (ownTest) ranges = LeadRangesOf(t, charset);
+
     char *fixed = mode == kFixed ? out->ptr : nullptr;
     int32_t room = mode == kFixed ? out->len - 1 : 0;
     int32_t written = 0;
     Allocated accStore(t);
     Allocated *acc = mode == kAllocating ? &accStore : nullptr;
 
+    // Bytes that pass unchanged as a piece of their own, while the library's own lead-byte test
+    // is in the slot: outside stream mode (one Write per piece) a run of them is copied at once,
+    // cut exactly where byte-by-byte delivery would stop or flush.
+    bool plain[256] = {};
+    bool runs = ownTest && mode != kStream;
+    if (runs)
+        for (uint32_t b = 0; b < 256; ++b)
+            plain[b] = !ranges.test(b) && b != 0x3C && b != 0x3E && b != 0x26 && b != 0x22 &&
+                       (b < 0x80 || eastAsian);
+
     char numeric[6] = {'&', '#', '0', '0', '0', ';'};
     for (int32_t i = 0; i < n;) {
         uint8_t b = p[i];
+        if (runs && plain[b]) {
+            int32_t j = i + 1;
+            while (j < n && plain[p[j]]) ++j;
+            int32_t run = j - i;
+            if (mode == kFixed) {
+                int32_t fit = run < room - written ? run : room - written;
+                std::memcpy(fixed + written, p + i, static_cast<size_t>(fit));
+                written += fit;
+                if (fit < run) break;
+            } else {
+                const uint8_t *q = p + i;
+                while (run > 0) {
+                    // As byte by byte: the chunk takes a byte while it holds fewer than
+                    // kChunkSize - 1, and is flushed before the byte that would fill it.
+                    int32_t fit = kChunkSize - 1 - acc->chunkLen;
+                    if (fit <= 0) {
+                        if (!acc->flush()) {
+                            Free(t, acc->buf);
+                            out->ptr = nullptr;
+                            out->len = 0;
+                            return 0;
+                        }
+                        continue;
+                    }
+                    if (fit > run) fit = run;
+                    std::memcpy(acc->chunk + acc->chunkLen, q, static_cast<size_t>(fit));
+                    acc->chunkLen += fit;
+                    q += fit;
+                    run -= fit;
+                }
+            }
+            i = j;
+            continue;
+        }
         const char *piece;
         int32_t len;
         int32_t step = 1;
-        if (t->IsLeadByte(t, b, charset)) {
+        if (ownTest ? ranges.test(b) : t->IsLeadByte(t, b, charset) != 0) {
             // A lead byte that ends the input is written alone: its partner is not ours to read.
             piece = reinterpret_cast<const char *>(p + i);
             len = i + 1 < n ? 2 : 1;
@@ -137,7 +188,8 @@ int32_t ZT_CALL ToHtmlEntities(ZAPIServices *t, const TextSpan *in, TextSpan *ou
             sink->Write(sink, piece, len); // a failing sink is not noticed
         } else if (mode == kFixed) {
             if (written + len > room) break; // cut at a piece boundary
-            std::memcpy(fixed + written, piece, static_cast<size_t>(len));
+            if (len == 1) fixed[written] = *piece;
+            else std::memcpy(fixed + written, piece, static_cast<size_t>(len));
             written += len;
         } else {
             if (acc->chunkLen + len >= kChunkSize && !acc->flush()) {
@@ -146,7 +198,8 @@ int32_t ZT_CALL ToHtmlEntities(ZAPIServices *t, const TextSpan *in, TextSpan *ou
                 out->len = 0;
                 return 0;
             }
-            std::memcpy(acc->chunk + acc->chunkLen, piece, static_cast<size_t>(len));
+            if (len == 1) acc->chunk[acc->chunkLen] = *piece;
+            else std::memcpy(acc->chunk + acc->chunkLen, piece, static_cast<size_t>(len));
             acc->chunkLen += len;
         }
         i += step;

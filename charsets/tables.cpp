@@ -201,9 +201,13 @@ namespace {
 char *ChangeCase(ZAPIServices *t, char *text, bool upper) {
     if (!t || !text) return text;
     int32_t charset = static_cast<int32_t>(t->CharsetInUse);
+    // As in the entity writer: the library's own test is resolved once, a host's asked per byte.
+    bool ownTest = t->IsLeadByte == &IsLeadByte;
+    LeadRanges ranges;
+    if (ownTest && *text) ranges = LeadRangesOf(t, charset);
     uint8_t *p = reinterpret_cast<uint8_t *>(text);
     while (*p) {
-        if (t->IsLeadByte && t->IsLeadByte(t, *p, charset)) {
+        if (ownTest ? ranges.test(*p) : (t->IsLeadByte && t->IsLeadByte(t, *p, charset))) {
             if (p[1] == 0) break;
             p += 2;
             continue;

@@ -166,6 +166,13 @@ TEST_F(CharsetsConvert, ConvertCharsetResultInWorkBuffer) {
     EXPECT_EQ(out.ptr, table->State->ConvBuf);
     EXPECT_EQ(S(out.ptr, static_cast<size_t>(out.len)), "AB");
 
+    // No buffer but a capacity: the result still stays in the work buffer.
+    in = {const_cast<char *>("AB"), 2};
+    out = {nullptr, 50};
+    EXPECT_EQ(t->ConvertCharset(t, 7, &in, &out, 0), 1);
+    EXPECT_EQ(out.ptr, table->State->ConvBuf);
+    EXPECT_EQ(out.len, 2);
+
     // An empty result leaves {none, 0} as it was.
     in = {const_cast<char *>("\x80"), 1};
     out = {nullptr, 0};
@@ -338,6 +345,53 @@ TEST(CharsetsGenerated, NoBestFit) {
     TextSpan out{buf, 8};
     t->UnicodeToCharset(t, &in, &out, 0, 0);
     EXPECT_EQ(out.len, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Long inputs take the conversions' fast paths; they must give exactly what the character-by-
+// character paths give (short pieces, or a capacity that leaves no slack).
+TEST(CharsetsGenerated, LongTextMatchesShortPieces) {
+    zttest::TablePtr tp = zttest::MakeTable();
+    ASSERT_TRUE(tp);
+    ZAPIServices *t = tp.get();
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0xFF; };
+    for (int cs : {1, 7, 48}) {
+        for (int dflt : {0, static_cast<int>('?')}) {
+            for (int be : {0, 1}) {
+                SCOPED_TRACE(std::to_string(cs) + " " + std::to_string(dflt) + " " + std::to_string(be));
+                t->CharsetInUse = cs;
+                std::string text(5001, '\0');
+                for (char &c : text) c = static_cast<char>(next());
+                text.back() = '\x81'; // a lead byte in cp932 ending the input
+                std::string a(2 * text.size(), '\0'), b(2 * text.size() - 1, '\0');
+                TextSpan in{text.data(), static_cast<int32_t>(text.size())};
+                TextSpan oa{a.data(), static_cast<int32_t>(a.size())}, ob{b.data(), static_cast<int32_t>(b.size())};
+                t->CharsetToUnicode(t, &in, &oa, dflt, be);
+                t->CharsetToUnicode(t, &in, &ob, dflt, be);
+                // The tight buffer holds all but at most the last character.
+                EXPECT_GE(ob.len, oa.len - 2);
+                EXPECT_EQ(a.substr(0, static_cast<size_t>(ob.len)), b.substr(0, static_cast<size_t>(ob.len)));
+
+                // Back again: the whole at once against pieces of 100 bytes.
+                std::string u = a.substr(0, static_cast<size_t>(oa.len)), whole(u.size(), '\0'), pieces;
+                TextSpan uin{u.data(), static_cast<int32_t>(u.size())};
+                TextSpan ow{whole.data(), static_cast<int32_t>(whole.size())};
+                t->UnicodeToCharset(t, &uin, &ow, dflt, be);
+                for (size_t at = 0; at < u.size(); at += 100) {
+                    std::string part = u.substr(at, 100), out(part.size(), '\0');
+                    TextSpan pin{part.data(), static_cast<int32_t>(part.size())};
+                    TextSpan pout{out.data(), static_cast<int32_t>(out.size())};
+                    t->UnicodeToCharset(t, &pin, &pout, dflt, be);
+                    pieces += out.substr(0, static_cast<size_t>(pout.len));
+                }
+                EXPECT_EQ(whole.substr(0, static_cast<size_t>(ow.len)), pieces);
+            }
+        }
+    }
 }
 
 } // namespace

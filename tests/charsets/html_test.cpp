@@ -208,3 +208,55 @@ TEST_F(CharsetsHtml, AllocatingModeFailure) {
 }
 
 } // namespace
+
+namespace {
+
+int32_t ZT_CALL ForwardingLeadTest(ZAPIServices *t, int32_t byte, int32_t charsetId) {
+    return zt::IsLeadByte(t, byte, charsetId);
+}
+int32_t ZT_CALL EveryByteLeads(ZAPIServices *, int32_t, int32_t) { return 1; }
+
+// Runs of plain bytes are copied at once; the result, the cut in a fixed buffer and the growth
+// steps must be those of piece-by-piece delivery, which a host's own lead-byte test gets.
+TEST_F(CharsetsHtml, RunsMatchPieceByPiece) {
+    zttest::CountingHost host;
+    open(host.ops());
+    std::string text;
+    uint32_t seed = 99;
+    for (int i = 0; i < 3000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        uint32_t r = (seed >> 16) % 100;
+        text += r < 80 ? static_cast<char>('a' + r % 26) : r < 85 ? '<' : r < 90 ? '\x81' : static_cast<char>(0x80 + r);
+    }
+    for (int cs : {7, 1}) {
+        t->CharsetInUse = cs;
+        auto run = [&](bool own, int cap, long *allocs) {
+            t->IsLeadByte = own ? &zt::IsLeadByte : &ForwardingLeadTest;
+            TextSpan in{text.data(), static_cast<int32_t>(text.size())};
+            std::string buf(cap > 0 ? static_cast<size_t>(cap) : 0, '\0');
+            TextSpan out{cap > 0 ? buf.data() : nullptr, cap};
+            long before = host.allocCalls();
+            EXPECT_EQ(t->ToHtmlEntities(t, &in, &out, nullptr), 1);
+            if (allocs) *allocs = host.allocCalls() - before;
+            std::string r(out.ptr, static_cast<size_t>(out.len));
+            if (cap == 0) zt::Free(t, out.ptr);
+            return r;
+        };
+        t->IsLeadByte(t, 0x81, cs); // tables loaded before anything is counted
+        long a = 0, b = 0;
+        std::string whole = run(true, 0, &a);
+        EXPECT_EQ(whole, run(false, 0, &b)) << cs;
+        EXPECT_EQ(a, b);
+        for (int cap = 1; cap < 400; cap += 13) EXPECT_EQ(run(true, cap, nullptr), run(false, cap, nullptr)) << cap;
+    }
+    t->IsLeadByte = &zt::IsLeadByte;
+    table.reset();
+    EXPECT_EQ(host.liveBlocks(), 0) << host.report();
+}
+
+TEST_F(CharsetsHtml, HostLeadByteTestIsAsked) {
+    t->IsLeadByte = EveryByteLeads;
+    EXPECT_EQ(html(7, "<<<"), "<<<"); // a pair, then a lead byte ending the input
+}
+
+} // namespace

@@ -1,7 +1,8 @@
 // ztsa convert -f FROM -t TO [--drop] [FILE]: converts text between character sets through the
 // library, by way of 16-bit Unicode, in blocks, so that any input size uses the same memory.
 // FROM and TO are the library's names of the character sets, or utf-8 / utf-16le for text from
-// and to the terminal side.
+// and to the terminal side. Characters without a mapping become '?' (--drop: nothing); the exit
+// status is then 1, with their number on stderr.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -40,19 +41,22 @@ void PutUnit(std::vector<uint8_t> &out, uint32_t u) {
 
 // UTF-8 to UTF-16LE; returns the bytes of an incomplete sequence at the end that need the next
 // block. Malformed bytes become U+FFFD.
-size_t DecodeUtf8(const uint8_t *p, size_t n, bool final, std::vector<uint8_t> &out) {
+size_t DecodeUtf8(const uint8_t *p, size_t n, bool final, std::vector<uint8_t> &out,
+                  long &malformed) {
     size_t i = 0;
     while (i < n) {
         uint32_t b = p[i];
         size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
         if (len == 0) {
             PutUnit(out, 0xFFFD);
+            ++malformed;
             ++i;
             continue;
         }
         if (i + len > n) {
             if (!final) return n - i;
             PutUnit(out, 0xFFFD);
+            ++malformed;
             break;
         }
         uint32_t cp = len == 1 ? b : b & (0x7F >> len);
@@ -61,6 +65,7 @@ size_t DecodeUtf8(const uint8_t *p, size_t n, bool final, std::vector<uint8_t> &
         static const uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
         if (k < len || cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
             PutUnit(out, 0xFFFD);
+            ++malformed;
             i += k;
             continue;
         }
@@ -172,7 +177,7 @@ int CmdConvert(const Options &o, int argc, char **argv) {
         return 2;
     }
 
-    const int32_t dflt = drop ? 0 : '?';
+    long unmapped = 0, malformed = 0;
     std::vector<uint8_t> buf(kBlock + 8), units, carry;
     std::vector<char> bytes;
     std::string utf8;
@@ -197,7 +202,7 @@ int CmdConvert(const Options &o, int argc, char **argv) {
             carry.assign(block.begin() + static_cast<long>(even), block.end());
             units.assign(block.begin(), block.begin() + static_cast<long>(even));
         } else if (src == kUtf8) {
-            size_t keep = DecodeUtf8(block.data(), block.size(), final, units);
+            size_t keep = DecodeUtf8(block.data(), block.size(), final, units, malformed);
             carry.assign(block.end() - static_cast<long>(keep), block.end());
         } else {
             size_t end = block.size();
@@ -218,8 +223,18 @@ int CmdConvert(const Options &o, int argc, char **argv) {
             units.resize(2 * end + 2);
             t->CharsetInUse = src;
             TextSpan s{reinterpret_cast<char *>(block.data()), static_cast<int32_t>(end)};
+            // Converted once without a default character and once with one: the difference is
+            // the number of characters the table does not map.
             TextSpan u{reinterpret_cast<char *>(units.data()), static_cast<int32_t>(units.size())};
-            t->CharsetToUnicode(t, &s, &u, dflt, 0);
+            t->CharsetToUnicode(t, &s, &u, 0, 0);
+            int32_t kept = u.len;
+            u = {reinterpret_cast<char *>(units.data()), static_cast<int32_t>(units.size())};
+            t->CharsetToUnicode(t, &s, &u, '?', 0);
+            unmapped += (u.len - kept) / 2;
+            if (drop) {
+                u = {reinterpret_cast<char *>(units.data()), static_cast<int32_t>(units.size())};
+                t->CharsetToUnicode(t, &s, &u, 0, 0);
+            }
             units.resize(static_cast<size_t>(u.len));
         }
 
@@ -235,7 +250,15 @@ int CmdConvert(const Options &o, int argc, char **argv) {
             t->CharsetInUse = dst;
             TextSpan u{reinterpret_cast<char *>(units.data()), static_cast<int32_t>(units.size())};
             TextSpan b{bytes.data(), static_cast<int32_t>(bytes.size())};
-            t->UnicodeToCharset(t, &u, &b, dflt, 0);
+            t->UnicodeToCharset(t, &u, &b, 0, 0);
+            int32_t kept = b.len;
+            b = {bytes.data(), static_cast<int32_t>(bytes.size())};
+            t->UnicodeToCharset(t, &u, &b, '?', 0);
+            unmapped += b.len - kept;
+            if (drop) {
+                b = {bytes.data(), static_cast<int32_t>(bytes.size())};
+                t->UnicodeToCharset(t, &u, &b, 0, 0);
+            }
             ok = std::fwrite(bytes.data(), 1, static_cast<size_t>(b.len), stdout) ==
                  static_cast<size_t>(b.len);
         }
@@ -248,7 +271,12 @@ int CmdConvert(const Options &o, int argc, char **argv) {
     ZTSADestroyZAPIServices(t);
     if (in != stdin) std::fclose(in);
     if (std::fflush(stdout) != 0) ok = false;
-    return ok ? 0 : 2;
+    if (!ok) return 2;
+    if (malformed) std::fprintf(stderr, "ztsa convert: %ld malformed UTF-8 sequences\n", malformed);
+    if (unmapped)
+        std::fprintf(stderr, "ztsa convert: %ld characters without a mapping (%s)\n", unmapped,
+                     drop ? "dropped" : "written as '?'");
+    return malformed || unmapped ? 1 : 0;
 }
 
 } // namespace ztsa

@@ -21,7 +21,7 @@ const Command kCommands[] = {
                             "                            realise a font and print its metrics"},
     {"pattern", ztsa::CmdPattern, "pattern TYPE [--percent P] [--colors RRGGBB,RRGGBB] [--out FILE.png]\n"
                                   "  | pattern --sheet FILE.png  draw fill patterns as PNG"},
-    {"convert", ztsa::CmdConvert, "convert -f FROM -t TO [FILE]  convert text between character sets"},
+    {"convert", ztsa::CmdConvert, "convert -f FROM -t TO [--drop] [FILE]  convert text between character sets"},
     {"html", ztsa::CmdHtml, "html [--charset NAME] [FILE]  write text with HTML entities"},
     {"number", ztsa::CmdNumber, "number --style N VALUE... | number --all VALUE  format numbers"},
     {"date", ztsa::CmdDate, "date [--code N] [--lang L] [DATE] | date --all  format dates"},
