@@ -12,3 +12,7 @@ mapfile -t docs < <(ls -d samples/* | grep -v '/README.md$')
 set -x
 "$BUILD_DIR/ztsa" detect "${docs[@]}" || true
 "$BUILD_DIR/ztsa" props "${docs[@]}" || true
+"$BUILD_DIR/ztsa" number --all 1998
+"$BUILD_DIR/ztsa" date --code 93 --charset cp932 1998-12-16
+"$BUILD_DIR/ztsa" font "Times New Roman" --size 12 Hello
+"$BUILD_DIR/ztsa" pattern --sheet "$BUILD_DIR/patterns.png"

@@ -16,7 +16,7 @@ struct Command {
 
 const Command kCommands[] = {
     {"detect", ztsa::CmdDetect, "detect FILE...            name each document's format and its reader"},
-    {"props", ztsa::CmdProps, "props FILE...             print each document's summary properties"},
+    {"props", ztsa::CmdProps, "props [--json] [-r] FILE|DIR...  print each document's summary properties"},
     {"font", ztsa::CmdFont, "font FACE [--size N] [--bold] [--italic] [--charset ID] [TEXT]\n"
                             "                            realise a font and print its metrics"},
     {"pattern", ztsa::CmdPattern, "pattern TYPE [--percent P] [--colors RRGGBB,RRGGBB] [--out FILE.png]\n"
