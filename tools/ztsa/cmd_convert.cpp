@@ -11,6 +11,7 @@
 
 #include "charsets/charsets.h"
 #include "commands.h"
+#include "text.h"
 #include "ztutil.h"
 
 namespace ztsa {
@@ -81,43 +82,24 @@ size_t DecodeUtf8(const uint8_t *p, size_t n, bool final, std::vector<uint8_t> &
     return 0;
 }
 
-void Utf8Put(std::string &out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-// UTF-16LE to UTF-8; a high surrogate at the end of a block waits in `pending` for its partner.
 void EncodeUtf8(const uint8_t *p, size_t n, uint32_t &pending, bool final, std::string &out) {
     for (size_t i = 0; i + 1 < n; i += 2) {
         uint32_t u = p[i] | (p[i + 1] << 8);
         if (pending) {
             if (u >= 0xDC00 && u <= 0xDFFF) {
-                Utf8Put(out, 0x10000 + ((pending - 0xD800) << 10) + (u - 0xDC00));
+                AppendUtf8(out, 0x10000 + ((pending - 0xD800) << 10) + (u - 0xDC00));
                 pending = 0;
                 continue;
             }
-            Utf8Put(out, 0xFFFD);
+            AppendUtf8(out, 0xFFFD);
             pending = 0;
         }
         if (u >= 0xD800 && u <= 0xDBFF) pending = u;
-        else if (u >= 0xDC00 && u <= 0xDFFF) Utf8Put(out, 0xFFFD);
-        else Utf8Put(out, u);
+        else if (u >= 0xDC00 && u <= 0xDFFF) AppendUtf8(out, 0xFFFD);
+        else AppendUtf8(out, u);
     }
     if (final && pending) {
-        Utf8Put(out, 0xFFFD);
+        AppendUtf8(out, 0xFFFD);
         pending = 0;
     }
 }

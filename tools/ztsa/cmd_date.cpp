@@ -8,12 +8,12 @@
 #include <string>
 
 #include "commands.h"
+#include "text.h"
 #include "ztutil.h"
 
 namespace ztsa {
 
 // cmd_number.cpp
-std::string LocaleTextToUtf8(ZAPIServices *t, const std::string &bytes, int32_t charset);
 ZAPIServices *MakeLocaleTable(const Options &o);
 
 namespace {
@@ -29,16 +29,6 @@ const int32_t kLanguageCharsets[24] = {7, 3, 2, 5, 7, 7, 7, 7, 7, 7, 8, 5,
 
 const char *const kCharsetNames[] = {"",       "cp932",  "cp936",  "cp950",  "cp949",
                                      "cp1250", "cp1251", "cp1252", "cp1253", "cp1254"};
-
-bool ParseInt(const char *s, long long lo, long long hi, int32_t &out) {
-    if (!s || !*s) return false;
-    char *end = nullptr;
-    errno = 0;
-    long long v = std::strtoll(s, &end, 10);
-    if (errno || *end || v < lo || v > hi) return false;
-    out = static_cast<int32_t>(v);
-    return true;
-}
 
 bool ParseLanguage(const char *s, int32_t &out) {
     if (ParseInt(s, INT32_MIN, INT32_MAX, out)) return true;
