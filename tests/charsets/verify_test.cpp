@@ -1,10 +1,12 @@
 // Every generated translation table against a second converter, glibc's iconv: each code of each
 // set goes to Unicode and back through the library and through iconv, and the two must agree or
-// differ for a known reason. The run writes the report docs/charsets.md.
+// differ for a known reason. The run writes the report charsets.md beside the test program
+// (and, with ZT_UPDATE_DOCS=1, docs/charsets.md).
 #include <gtest/gtest.h>
 #include <iconv.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -424,12 +426,17 @@ TEST(CharsetsVerify, EveryTableAgainstIconv) {
         }
     }
 
+    // The report goes beside the test program; with ZT_UPDATE_DOCS=1 it also replaces the
+    // committed docs/charsets.md, so that a test run never changes the source tree by itself.
     std::string report = RenderReport(reports);
-    std::string path = std::string(ZT_SOURCE_DIR) + "docs/charsets.md";
-    if (zttest::ReadFile(path) != report) {
+    std::vector<std::string> paths = {"charsets.md"};
+    if (const char *u = std::getenv("ZT_UPDATE_DOCS"); u && std::string(u) == "1")
+        paths.push_back(std::string(ZT_SOURCE_DIR) + "docs/charsets.md");
+    for (const std::string &path : paths) {
+        if (zttest::ReadFile(path) == report) continue;
         std::ofstream f(path, std::ios::binary | std::ios::trunc);
         f << report;
-        EXPECT_TRUE(static_cast<bool>(f)) << "cannot write the report";
+        EXPECT_TRUE(static_cast<bool>(f)) << "cannot write the report " << path;
     }
 }
 
