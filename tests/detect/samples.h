@@ -18,6 +18,7 @@ struct SampleCase {
 inline constexpr SampleCase kSamples[] = {
     {"letter.doc", jxad::kWord, 1, 8, 3, 0},
     {"japanese.doc", jxad::kWord, 1, 8, 3, 0},
+    {"russian.doc", jxad::kWord, 1, 8, 3, 0},
     {"budget.xls", jxad::kExcel, 2, 8, 3, 0},
     {"slides.ppt", jxad::kPowerPoint, 1, 8, 3, 0},
     {"report.pdf", jxad::kPdf, 1, 1, 4, 0},

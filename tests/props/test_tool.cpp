@@ -182,7 +182,7 @@ print('OK %d' % len(theirs) if not bad else ' '.join(bad))
 )";
     zttest::TempDir dir;
     int checked = 0;
-    for (const char *name : {"letter.doc", "japanese.doc", "budget.xls", "slides.ppt"}) {
+    for (const char *name : {"letter.doc", "japanese.doc", "russian.doc", "budget.xls", "slides.ppt"}) {
         std::string path = SamplesDir() + name;
         if (!zttest::FileExists(path)) continue;
         Result r = Ztsa("props --json '" + path + "'");

@@ -294,6 +294,12 @@ JAPANESE = dict(LETTER, title="報告書", author="山田太郎", subject="四�
                 user=[("部署", VT_LPSTR, "経理"), ("確認済み", VT_BOOL, True),
                       ("優先度", VT_I4, 1)])
 
+# Cyrillic texts in code page 1251: a second non-Latin script, in a one-byte code page.
+RUSSIAN = dict(LETTER, title="Квартальный отчёт", author="Иван Петров", subject="Итоги квартала",
+               lastauthor="Мария Иванова", company="ООО «Пример»",
+               user=[("Отдел", VT_LPSTR, "Бухгалтерия"), ("Проверено", VT_BOOL, True),
+                     ("Приоритет", VT_I4, 3)])
+
 CLSID_WORD = guid("00020906-0000-0000-C000-000000000046")
 CLSID_EXCEL = guid("00020820-0000-0000-C000-000000000046")
 CLSID_POWERPOINT = guid("64818D10-4F9B-11CF-86EA-00AA00B929E8")
@@ -623,6 +629,7 @@ def main():
     files = {
         "letter.doc": letter,
         "japanese.doc": doc_file(JAPANESE, 932, "Sample"),
+        "russian.doc": doc_file(RUSSIAN, 1251, "Sample"),
         "budget.xls": write_compound([("Workbook", excel_stream())] +
                                      summary_streams(BUDGET, 1252), CLSID_EXCEL),
         "slides.ppt": write_compound(powerpoint_streams() + summary_streams(SLIDES, 1252),
