@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <type_traits>
 #include <new>
 #include <vector>
 
@@ -101,13 +103,13 @@ zip_int64_t SourceCallback(void *user, void *data, zip_uint64_t len, zip_source_
 bool ReadPart(zip_t *z, const char *name, std::string *out) {
     zip_stat_t st;
     if (zip_stat(z, name, 0, &st) != 0) return false;
-    zip_file_t *f = zip_fopen(z, name, 0);
+    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> f(zip_fopen(z, name, 0), zip_fclose);
     if (!f) return false;
     out->clear();
     char buf[8192];
     zip_int64_t n;
     bool ok = true;
-    while ((n = zip_fread(f, buf, sizeof buf)) > 0) {
+    while ((n = zip_fread(f.get(), buf, sizeof buf)) > 0) {
         if (out->size() + zip_uint64_t(n) > kMaxPart) {
             ok = false;
             break;
@@ -115,7 +117,6 @@ bool ReadPart(zip_t *z, const char *name, std::string *out) {
         out->append(buf, size_t(n));
     }
     if (n < 0) ok = false;
-    zip_fclose(f);
     return ok;
 }
 
@@ -127,52 +128,75 @@ struct Parse {
     std::string text;
     int depth;
     bool odf;
+    XML_Parser parser = nullptr;
+    bool failed = false; // out of memory in a handler: the parse stops and counts as failed
 };
+
+// No exception may unwind through expat's C frames: a handler that runs out of memory stops the
+// parser instead.
+template <class F> void Guarded(Parse *p, F &&f) {
+    try {
+        f();
+    } catch (...) {
+        p->failed = true;
+        XML_StopParser(p->parser, XML_FALSE);
+    }
+}
 
 void XMLCALL OnStart(void *user, const XML_Char *name, const XML_Char **attrs) {
     Parse *p = static_cast<Parse *>(user);
-    ++p->depth;
-    p->path = name;
-    p->text.clear();
-    std::string n = name;
-    for (int i = 0; attrs[i]; i += 2) {
-        std::string a = attrs[i];
-        // ODF keeps statistics and the template's location in attributes.
-        if (n == std::string(kNsMeta) + " document-statistic" || n == std::string(kNsMeta) + " template")
-            (*p->values)[n + "@" + a] = attrs[i + 1];
-    }
+    Guarded(p, [&] {
+        ++p->depth;
+        p->path = name;
+        p->text.clear();
+        std::string n = name;
+        for (int i = 0; attrs[i]; i += 2) {
+            std::string a = attrs[i];
+            // ODF keeps statistics and the template's location in attributes.
+            if (n == std::string(kNsMeta) + " document-statistic" ||
+                n == std::string(kNsMeta) + " template")
+                (*p->values)[n + "@" + a] = attrs[i + 1];
+        }
+    });
 }
 
 void XMLCALL OnEnd(void *user, const XML_Char *name) {
     Parse *p = static_cast<Parse *>(user);
-    --p->depth;
-    if (p->path == name) {
-        std::string &slot = (*p->values)[name];
-        // Repeated elements (ODF keywords) are joined.
-        if (!slot.empty() && !p->text.empty()) slot += "; ";
-        slot += p->text;
-    }
-    p->path.clear();
-    p->text.clear();
+    Guarded(p, [&] {
+        --p->depth;
+        if (p->path == name) {
+            std::string &slot = (*p->values)[name];
+            // Repeated elements (ODF keywords) are joined.
+            if (!slot.empty() && !p->text.empty()) slot += "; ";
+            slot += p->text;
+        }
+        p->path.clear();
+        p->text.clear();
+    });
 }
 
 void XMLCALL OnText(void *user, const XML_Char *s, int len) {
     Parse *p = static_cast<Parse *>(user);
-    if (!p->path.empty() && p->text.size() + size_t(len) <= kMaxPart) p->text.append(s, size_t(len));
+    Guarded(p, [&] {
+        if (!p->path.empty() && p->text.size() + size_t(len) <= kMaxPart)
+            p->text.append(s, size_t(len));
+    });
 }
 
 bool ParseXml(const std::string &doc, Values *values) {
-    XML_Parser parser = XML_ParserCreateNS("UTF-8", ' ');
+    std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)> owned(
+        XML_ParserCreateNS("UTF-8", ' '), XML_ParserFree);
+    XML_Parser parser = owned.get();
     if (!parser) return false;
     Parse p{values, {}, {}, 0, false};
+    p.parser = parser;
     XML_SetUserData(parser, &p);
     XML_SetElementHandler(parser, OnStart, OnEnd);
     XML_SetCharacterDataHandler(parser, OnText);
     // Documents carry no DTD worth reading; external entities are never fetched.
     XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
     bool ok = XML_Parse(parser, doc.data(), static_cast<int>(doc.size()), 1) != XML_STATUS_ERROR;
-    XML_ParserFree(parser);
-    return ok;
+    return ok && !p.failed;
 }
 
 std::string Key(const char *ns, const char *local) { return std::string(ns) + " " + local; }
@@ -308,7 +332,8 @@ int32_t ZT_CALL Open(void *context, IOObj *stream, DetectInfo *info, int32_t a, 
         zip_error_init(&err);
         zip_source_t *zs = zip_source_function_create(SourceCallback, &src, &err);
         if (!zs) return 0;
-        zip_t *z = zip_open_from_source(zs, ZIP_RDONLY, &err);
+        std::unique_ptr<zip_t, decltype(&zip_discard)> z(zip_open_from_source(zs, ZIP_RDONLY, &err),
+                                                         zip_discard);
         if (!z) {
             zip_source_free(zs);
             zip_error_fini(&err);
@@ -318,15 +343,15 @@ int32_t ZT_CALL Open(void *context, IOObj *stream, DetectInfo *info, int32_t a, 
         c->values.clear();
         std::string part;
         bool found = false;
-        if (ReadPart(z, "docProps/core.xml", &part)) {
+        if (ReadPart(z.get(), "docProps/core.xml", &part)) {
             found = ParseXml(part, &c->values) || found;
             c->odf = false;
-            if (ReadPart(z, "docProps/app.xml", &part)) ParseXml(part, &c->values);
-        } else if (ReadPart(z, "meta.xml", &part)) {
+            if (ReadPart(z.get(), "docProps/app.xml", &part)) ParseXml(part, &c->values);
+        } else if (ReadPart(z.get(), "meta.xml", &part)) {
             found = ParseXml(part, &c->values);
             c->odf = true;
         }
-        zip_discard(z);
+        z.reset();
         zip_error_fini(&err);
         zip_error_fini(&src.error);
         if (!found) return 0;
