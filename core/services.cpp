@@ -130,8 +130,9 @@ extern "C" ZT_EXPORT void ZT_CALL ZTSADestroyZAPIServices(ZAPIServices *t) {
     if (s->ModuleDirectory) Free(t, s->ModuleDirectory);
     if (s->ProfilePath) Free(t, s->ProfilePath);
 
-    // The table's own Free slot may live in the table: take it before the table goes.
-    MemoryOps mem = t->Memory;
-    mem.Free(&mem, s);
-    mem.Free(&mem, t);
+    // Both go through the table's own record, as every release does: a host's Free may find
+    // its table from that address. The slot is read before the table it lives in goes.
+    auto freeFn = t->Memory.Free;
+    freeFn(&t->Memory, s);
+    freeFn(&t->Memory, t);
 }

@@ -45,7 +45,14 @@ ZTHGLOBAL GlobalAlloc(uint32_t flags, uint32_t size) {
     b->size = size;
     b->lockCount = 0;
     std::lock_guard<std::mutex> g(gLock);
-    Live().insert(b);
+    try {
+        Live().insert(b);
+    } catch (...) {
+        // No room to record the handle: the block goes again, and the caller sees only null.
+        std::free(b->data);
+        std::free(b);
+        return nullptr;
+    }
     return b;
 }
 

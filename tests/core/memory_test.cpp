@@ -141,4 +141,33 @@ TEST(Memory, TableAllocationsGoThroughTheTableSlots) {
     t->Memory.Alloc = original;
 }
 
+TEST(Memory, DestructionFreesThroughTheTablesOwnRecord) {
+    // A host that replaces the Free slot may find its table from the record it is handed; every
+    // release at destruction, the state's and the table's included, must hand it that record.
+    TablePtr t = MakeTable(nullptr, DetectDir());
+    ASSERT_TRUE(t);
+    static MemoryOps *want;
+    static int calls, foreign;
+    static void *last[2];
+    static void(ZT_CALL * original)(MemoryOps *, void *);
+    want = &t->Memory;
+    calls = foreign = 0;
+    last[0] = last[1] = nullptr;
+    original = t->Memory.Free;
+    t->Memory.Free = [](MemoryOps *m, void *p) {
+        ++calls;
+        if (m != want) ++foreign;
+        last[0] = last[1];
+        last[1] = p;
+        original(m, p);
+    };
+    ZAPIServices *raw = t.release();
+    ServicesState *state = raw->State;
+    ZTSADestroyZAPIServices(raw);
+    EXPECT_GT(calls, 2);
+    EXPECT_EQ(foreign, 0);
+    EXPECT_EQ(last[0], static_cast<void *>(state));
+    EXPECT_EQ(last[1], static_cast<void *>(raw));
+}
+
 } // namespace
