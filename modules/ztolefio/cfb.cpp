@@ -100,8 +100,9 @@ bool SectorInFile(File *f, uint32_t sector) {
 // cut short by the end of the file reads as zeros past the end, as writers that trim the file
 // expect.
 const uint8_t *Sector(File *f, uint32_t sector) {
-    if (f->cached == sector) return f->cache;
+    // Range first: the empty cache is marked with FREESECT, a number a file may well ask for.
     if (!SectorInFile(f, sector)) return nullptr;
+    if (f->cached == sector) return f->cache;
     uint32_t got = 0;
     f->cached = kNoStream;
     if (!ReadAt(f, (uint64_t(sector) + 1) << f->sectorShift, f->cache, f->sectorSize, &got)) {

@@ -142,6 +142,46 @@ TEST(PropsCfb, RefusesMalformedContainers) {
     }
 }
 
+// Memory that comes back full of end-of-chain markers, as a reused heap block may: a FAT
+// sector numbered FREESECT must be refused as out of range, not read from whatever the
+// one-sector cache happens to hold before its first use.
+struct MarkerFilledMemory {
+    MemoryOps ops;
+    MemoryOps *inner;
+    explicit MarkerFilledMemory(MemoryOps *in) : ops(*in), inner(in) {
+        ops.Alloc = [](MemoryOps *m, int32_t n) -> void * {
+            MemoryOps *in = reinterpret_cast<MarkerFilledMemory *>(m)->inner;
+            uint8_t *p = static_cast<uint8_t *>(in->Alloc(in, n));
+            for (int32_t i = 0; p && i < n; ++i) p[i] = (i & 3) == 0 ? 0xFE : 0xFF;
+            return p;
+        };
+        ops.Free = [](MemoryOps *m, void *p) {
+            MemoryOps *in = reinterpret_cast<MarkerFilledMemory *>(m)->inner;
+            in->Free(in, p);
+        };
+    }
+};
+
+TEST(PropsCfb, FreeSectorAsFatSectorIsRefused) {
+    zttest::TablePtr t = zttest::MakeTable();
+    ASSERT_TRUE(t);
+    MarkerFilledMemory mem(&t->Memory);
+    {
+        MemIO io(WriteCfb(SampleStreams()));
+        ztcfb::File *f = ztcfb::Open(io.io(), &mem.ops);
+        ASSERT_NE(f, nullptr) << "the allocator alone changes nothing";
+        ztcfb::Close(f);
+    }
+    for (uint32_t marker : {0xFFFFFFFFu, 0xFFFFFFFEu, 0xFFFFFFFDu}) {
+        Bytes b = WriteCfb(SampleStreams());
+        Set32(b, 76, marker); // the header's first DIFAT slot: the only FAT sector
+        MemIO io(b);
+        ztcfb::File *f = ztcfb::Open(io.io(), &mem.ops);
+        EXPECT_EQ(f, nullptr) << std::hex << marker;
+        ztcfb::Close(f);
+    }
+}
+
 TEST(PropsCfb, SiblingCyclesAndTruncationEnd) {
     Bytes b = WriteCfb(SampleStreams());
     // Entry 3's right sibling points back at entry 1: the search must still end.
