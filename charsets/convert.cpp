@@ -16,20 +16,36 @@ namespace {
 constexpr int32_t kConvBufStart = 8096;
 constexpr int32_t kConvBufStep = 1024;
 
-// The pages of one table during a conversion loop. Looking the page up for every character
-// costs one load from the page array, which is cheaper than a mispredicted test of whether the
-// key changed; the page itself is fetched from the file only on its first use.
+// The pages of one table during a conversion loop. A loaded page stays for the table's life, so
+// taking it from the page array again is the same as keeping it, and costs one load, which is
+// cheaper than a mispredicted test of whether the key changed. A page that could not be had (no
+// memory, a short read) is kept as missing while the characters that follow have the same key,
+// and asked for again only once a character of another key came between: a damaged page is not
+// read from the file again and again for a run of characters that all need it. The rare path
+// that finds no page remembers where the missing run ends, so the common path tracks nothing.
 struct Pages {
     TranslationTable *table;
     ZAPIServices *t;
     int32_t charset;
     bool fromUnicode;
+    int32_t missingKey = -1; // the key of the run of characters without their page
+    int32_t missingEnd = -1; // the input position where that run ends
 
-    const uint8_t *get(uint32_t key) const {
+    // The page for the character at input positions at .. next - 1.
+    const uint8_t *get(uint32_t key, int32_t at, int32_t next) {
         if (!table) return nullptr;
         const uint8_t *p = table->pages[key];
-        return p ? p : TranslationPage(t, charset, fromUnicode, static_cast<int>(key));
+        if (p) return p;
+        if (static_cast<int32_t>(key) != missingKey || at != missingEnd)
+            p = TranslationPage(t, charset, fromUnicode, static_cast<int>(key));
+        if (!p) {
+            missingKey = static_cast<int32_t>(key);
+            missingEnd = next;
+        }
+        return p;
     }
+    // The page already loaded for a key, without fetching it.
+    const uint8_t *loaded(uint32_t key) const { return table ? table->pages[key] : nullptr; }
 };
 
 // The value for a code in a page, or -1 when it is unmapped.
@@ -43,16 +59,19 @@ inline int32_t Lookup(const uint8_t *p, uint32_t code) {
 }
 
 template <bool kBigEndian>
-int32_t ToUnicodeLoop(const Pages &pages, const LeadRanges &lead, const uint8_t *src, int32_t n,
+int32_t ToUnicodeLoop(Pages &pages, const LeadRanges &lead, const uint8_t *src, int32_t n,
                       uint8_t *dst, int32_t cap, int32_t dflt) {
     // The lead-byte test is the same for every byte of the call, so it becomes a lookup.
     bool leads[256];
     for (uint32_t b = 0; b < 256; ++b) leads[b] = lead.test(b);
     // Every byte yields at most one unit: with room for that many, no character can overflow.
     bool roomy = cap / 2 >= n;
-    const uint8_t *single = pages.get(0);
+    const uint8_t *single = pages.loaded(0);
+    // The one-byte page is fetched when a one-byte character first needs it; for long text that
+    // starts with one, it is fetched here (as that character's page) to build the fast path.
+    if (!single && roomy && n >= 256 && !leads[src[0]]) single = pages.get(0, -1, 0);
     int32_t count = 0;
-    if (roomy && n >= 256) {
+    if (roomy && n >= 256 && single) {
         // Long text with room for all of it: the one-byte page spread over all 256 bytes, lead
         // bytes and unmapped codes marked, so that a one-byte character costs one load.
         int32_t direct[256];
@@ -63,7 +82,7 @@ int32_t ToUnicodeLoop(const Pages &pages, const LeadRanges &lead, const uint8_t 
             if (v >= 0) {
                 ++i;
             } else if (v == -2 && i + 1 < n) {
-                v = Lookup(pages.get(src[i]), src[i + 1]);
+                v = Lookup(pages.get(src[i], i, i + 2), src[i + 1]);
                 i += 2;
             } else {
                 ++i;
@@ -88,10 +107,10 @@ int32_t ToUnicodeLoop(const Pages &pages, const LeadRanges &lead, const uint8_t 
         uint32_t b = src[i];
         int32_t v;
         if (!leads[b]) {
-            v = Lookup(single, b);
+            v = Lookup(single ? single : (single = pages.get(0, i, i + 1)), b);
             i += 1;
         } else if (i + 1 < n) {
-            v = Lookup(pages.get(b), src[i + 1]);
+            v = Lookup(pages.get(b, i, i + 2), src[i + 1]);
             i += 2;
         } else {
             // A lead byte that ends the input has no trail byte to pair with: the character is
@@ -117,23 +136,27 @@ int32_t ToUnicodeLoop(const Pages &pages, const LeadRanges &lead, const uint8_t 
 }
 
 template <bool kBigEndian>
-int32_t FromUnicodeLoop(const Pages &pages, const uint8_t *src, int32_t n, uint8_t *dst,
+int32_t FromUnicodeLoop(Pages &pages, const uint8_t *src, int32_t n, uint8_t *dst,
                         int32_t cap, int32_t dflt) {
     // Every unit yields at most two bytes, no more than it takes in.
     bool roomy = cap >= n;
     int32_t count = 0;
     // Long text: the page of U+0000-U+00FF, where most text of most sets lives, spread out so
-    // that such a unit costs one load.
+    // that such a unit costs one load. Unless it is loaded already, it is fetched here only when
+    // the first unit needs it, as that unit's page.
     int32_t low[256];
-    bool spread = n >= 1024;
-    if (spread) {
-        const uint8_t *p = pages.get(0);
-        for (uint32_t c = 0; c < 256; ++c) low[c] = Lookup(p, c);
+    bool spread = false;
+    if (n >= 1024) {
+        const uint8_t *p = pages.loaded(0);
+        if (!p && (kBigEndian ? src[0] : src[1]) == 0) p = pages.get(0, -1, 0);
+        spread = p != nullptr;
+        if (spread)
+            for (uint32_t c = 0; c < 256; ++c) low[c] = Lookup(p, c);
     }
     for (int32_t i = 0; i + 1 < n; i += 2) {
         uint32_t hi = kBigEndian ? src[i] : src[i + 1];
         uint32_t lo = kBigEndian ? src[i + 1] : src[i];
-        int32_t v = (spread && hi == 0) ? low[lo] : Lookup(pages.get(hi), lo);
+        int32_t v = (spread && hi == 0) ? low[lo] : Lookup(pages.get(hi, i, i + 2), lo);
         if (v < 0) {
             if (!dflt) continue;
             v = dflt;

@@ -186,7 +186,9 @@ int32_t ZT_CALL CountChars(ZAPIServices *t, const char *text, int32_t len, int32
         }
         return count;
     }
-    // The lead-byte test resolves to the same table on every byte, so it is resolved once.
+    // The lead-byte test resolves to the same table on every byte, so it is resolved once, and
+    // only when there is a character to test: an empty text loads no table.
+    if (p[0] == 0) return 0;
     LeadRanges lr = LeadRangesOf(t, charsetId);
     for (int32_t i = 0; i < len;) {
         if (p[i] == 0) break;

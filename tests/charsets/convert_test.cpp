@@ -131,6 +131,61 @@ TEST_F(CharsetsConvert, UnicodeToCharsetInPlace) {
     EXPECT_EQ(S(s.data(), static_cast<size_t>(span.len)), "a\x82\xA0" "b\x82\xA2");
 }
 
+// A page that cannot be had (here: its allocation fails) stays missing while the key byte does
+// not change, and is fetched again once another key came between: the page of the previous
+// character is kept, found or not. Long rows take the conversions' fast paths.
+TEST_F(CharsetsConvert, PageIsKeptWhileTheKeyStays) {
+    zttest::CountingHost host;
+    auto times = [](const std::string &piece, int n) {
+        std::string r;
+        for (int i = 0; i < n; ++i) r += piece;
+        return r;
+    };
+    const std::string pair = "\x82\xA0", unit = S("\x41\x30", 2), q = S("?\0", 2);
+    struct Row {
+        const char *what;
+        bool toUnicode;
+        bool page0Loaded; // the one-byte page (in Unicode: U+0000-U+00FF) is there before the call
+        std::string in, out;
+    } rows[] = {
+        {"lead page kept missing", true, true, pair + pair, q + q},
+        {"lead page fetched again after another key", true, true, pair + "a" + pair,
+         q + S("a\0", 2) + unit},
+        {"one-byte page fetched again after a lead byte", true, false, "a" + pair + "b",
+         q + unit + S("b\0", 2)},
+        {"long text, lead page kept missing", true, true, times(pair, 600) + "a" + pair,
+         times(q, 600) + S("a\0", 2) + unit},
+        {"long text, one-byte page fetched again", true, false, "a" + times(pair, 600) + "b",
+         q + times(unit, 600) + S("b\0", 2)},
+        {"unit page kept missing", false, true, unit + unit, "??"},
+        {"unit page fetched again after another key", false, true, unit + S("a\0", 2) + unit,
+         "?a" + pair},
+        {"U+00xx page fetched again", false, false, S("a\0", 2) + unit + S("b\0", 2),
+         "?" + pair + "b"},
+        {"long text, unit page kept missing", false, true, times(unit, 600) + S("a\0", 2) + unit,
+         times("?", 600) + "a" + pair},
+        {"long text, U+00xx page fetched again", false, false,
+         S("a\0", 2) + times(unit, 600) + S("b\0", 2), "?" + times(pair, 600) + "b"},
+    };
+    for (auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        open(host.ops());
+        t->CharsetInUse = 1;
+        ASSERT_NE(zt::LoadTranslationTable(t, 1, true), nullptr);
+        ASSERT_NE(zt::LoadTranslationTable(t, 1, false), nullptr);
+        if (r.page0Loaded) {
+            ASSERT_NE(zt::TranslationPage(t, 1, !r.toUnicode, 0), nullptr);
+        }
+        host.failAt(1); // the first page the call fetches
+        std::string got = r.toUnicode ? toU(1, r.in, '?') : fromU(1, r.in, '?');
+        EXPECT_TRUE(host.failed());
+        host.reset();
+        EXPECT_EQ(got, r.out);
+        table.reset();
+        EXPECT_EQ(host.liveBlocks(), 0) << host.report();
+    }
+}
+
 TEST_F(CharsetsConvert, ConvertCharset) {
     t->CharsetInUse = 1;
     char buf[16];

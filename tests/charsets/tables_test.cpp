@@ -280,6 +280,10 @@ TEST_F(CharsetsTables, PathLengthLimit) {
 TEST_F(CharsetsTables, CountChars) {
     write("cp932.xtu", zttest::DbcsToUnicode());
     ZAPIServices *t = open();
+    // An empty text has no character whose lead-byte test would need a table.
+    EXPECT_EQ(t->CountChars(t, "\0\x81", 2, 1), 0);
+    EXPECT_EQ(from(1).tried, 0);
+    EXPECT_EQ(to(1).tried, 0);
     const char text[] = "A\x81\x40" "B\0\0\0\0\0\0";
     const struct { int len, count; } rows[] = {{10, 3}, {4, 3}, {3, 2}, {2, 2}, {1, 1},
                                               {0, 0}, {-5, 0}};
