@@ -416,10 +416,12 @@ struct ZAPIServices {
     void *reserved14; /* 14 */
     void *reserved15; /* 15 */
     void *reserved16; /* 16 */
-    /* 17: font handle for a font position, size and style flags, cached by the table. */
+    /* 17: font handle for a font position, size and style flags, cached by the table; a position
+     * past the registry realises "Times New Roman". */
     ZTHFONT (ZT_CALL *GetFontHandle)(ZAPIServices *t, int32_t position, int32_t size,
                                      int32_t style);
-    /* 18: registers a font record (face aliased in place); its font number, or 0. */
+    /* 18: registers a font record (face aliased in place); its font number, or 0. An empty face
+     * gives 1 and registers nothing. */
     int32_t (ZT_CALL *ZTSARegFont)(ZAPIServices *t, LOGFONTA *font);
     /* 19: copies a registered face name into buf (at least 32 bytes); 1 or 0. */
     int32_t (ZT_CALL *ZTSAGetFontName)(ZAPIServices *t, int32_t position, char *buf);
@@ -431,7 +433,8 @@ struct ZAPIServices {
     /* 22: makes (and creates, empty) a unique temporary file name in dst; 1 or 0. */
     int32_t (ZT_CALL *GetTempFileName)(ZAPIServices *t, const char *prefix, char *dst,
                                        int32_t dstLen);
-    /* 23: copies an object's data into a "~QTF" temporary file (nameLen <= 0: into name). */
+    /* 23: copies an object's data into a new "~QTF" temporary file named into name (nameLen <= 0:
+     * into the file whose path name already holds); 1 or 0. */
     int32_t (ZT_CALL *WriteTempFile)(ZAPIServices *t, IOObj *obj, char *name, int32_t nameLen);
     /* 24: opens a support file (path null: a new temporary file) as an unopened IOObj. */
     IOObj *(ZT_CALL *OpenSupportFile)(ZAPIServices *t, const char *path, const char *mode);
@@ -447,7 +450,8 @@ struct ZAPIServices {
     IOObj *(ZT_CALL *ZTSAInputStreamToInternal)(ZAPIServices *t, const InputStreamRec *rec);
     /* 30: wraps a caller's output stream record (copied) as an IOObj; null when out of memory. */
     IOObj *(ZT_CALL *ZTSAOutputStreamToInternal)(ZAPIServices *t, const OutputStreamRec *rec);
-    /* 31: fills a MemoryOps record for a host record (or the platform heap when null). */
+    /* 31: fills a MemoryOps record for a host record (or the platform heap when null); with a host
+     * record, a target table's slot 72 is set to the library's string copier. */
     void (ZT_CALL *ZTSAFilterMemToInternal)(ZAPIServices *target, MemoryOps *ops,
                                             HostMemoryOps *host);
     /* 32: destroys the table and everything it owns. */
@@ -495,15 +499,19 @@ struct ZAPIServices {
     /* 70: fills an output stream record for a named file; 1 or 0. */
     int32_t (ZT_CALL *InitNamedOutputStream)(ZAPIServices *t, const char *path,
                                              OutputStreamRec *rec);
-    /* 71: closes and frees a named output record; a never-written file is deleted; 1 or 0. */
+    /* 71: closes and frees a named output record; a file it created and never wrote is deleted;
+     * 1 or 0. */
     int32_t (ZT_CALL *ReleaseNamedOutputStream)(ZAPIServices *t, OutputStreamRec *rec);
     /* 72: a copy of str from the table's Alloc (release with Free), or null. */
     char *(ZT_CALL *DuplicateString)(ZAPIServices *t, const char *str);
-    /* 73: lower-cases ASCII letters in place, stepping over two-byte characters; returns text. */
+    /* 73: lower-cases ASCII letters in place, stepping over two-byte characters of CharsetInUse;
+     * returns text. */
     char *(ZT_CALL *LowerCase)(ZAPIServices *t, char *text);
-    /* 74: upper-cases ASCII letters in place, stepping over two-byte characters; returns text. */
+    /* 74: upper-cases ASCII letters in place, stepping over two-byte characters of CharsetInUse;
+     * returns text. */
     char *(ZT_CALL *UpperCase)(ZAPIServices *t, char *text);
-    /* 75: characters in the first len bytes of text in a character set, stopping at a zero. */
+    /* 75: characters in the first len bytes of text in a character set, stopping at a zero.
+     * CHARSET_UNICODE counts 16-bit units; any id outside 1-48 (0 too) has no two-byte ones. */
     int32_t (ZT_CALL *CountChars)(ZAPIServices *t, const char *text, int32_t len,
                                   int32_t charsetId);
     /* 76: writes the local date as "%2d/%2d/%2d" (month, day, years since 1900); returns buf. */
@@ -530,7 +538,8 @@ struct ZAPIServices {
     /* 85: the file name behind an input adaptor over a named input stream into out (260
      * bytes); 1, or 0 and "" (also for a name over 259 characters). */
     int32_t (ZT_CALL *GetStreamFileName)(ZAPIServices *t, IOObj *obj, char *out);
-    /* 86: text in CharsetInUse with HTML entities: to sink, into out's buffer, or allocated. */
+    /* 86: text in CharsetInUse with HTML entities: to sink, into out's buffer, or allocated;
+     * 1, or 0 for a sink without Write, no out, a capacity below 1 or a buffer that cannot grow. */
     int32_t (ZT_CALL *ToHtmlEntities)(ZAPIServices *t, const TextSpan *in, TextSpan *out,
                                       OutputStreamRec *sink);
     /* 87: text in CharsetInUse to 16-bit Unicode; always 1. out must not overlap in. */
@@ -539,14 +548,18 @@ struct ZAPIServices {
     /* 88: 16-bit Unicode to CharsetInUse; always 1. in and out may be the same record. */
     int32_t (ZT_CALL *UnicodeToCharset)(ZAPIServices *t, const TextSpan *in, TextSpan *out,
                                         int32_t defaultChar, int32_t bigEndian);
-    /* 89: text in srcCharset to CharsetInUse via the work buffer; 0 when it cannot grow. */
+    /* 89: text in srcCharset to CharsetInUse via the work buffer; 0 when it cannot grow. A result
+     * longer than out->len stays in the work buffer: out->ptr points there until the next call. */
     int32_t (ZT_CALL *ConvertCharset)(ZAPIServices *t, int32_t srcCharset, const TextSpan *in,
                                       TextSpan *out, int32_t defaultChar);
-    /* 90: 1 when byte leads a two-byte character of the character set. */
+    /* 90: 1 when byte leads a two-byte character of the character set; 0 for an id outside 1-48
+     * (0 too: not the character set in use). */
     int32_t (ZT_CALL *IsLeadByte)(ZAPIServices *t, int32_t byte, int32_t charsetId);
-    /* 91: sets CharsetInUse (0 or CHARSET_UNICODE: from the system's code page); always 1. */
+    /* 91: sets CharsetInUse (0 or CHARSET_UNICODE: from the system's code page, unless a character
+     * set other than those two is already in use); always 1. */
     int32_t (ZT_CALL *SetCodePage)(ZAPIServices *t, int32_t charset);
-    /* 92: the code page of a compound file's property sets, with its LanguageId and CharsetId. */
+    /* 92: the code page of a compound file's property sets (0 if none), with its LanguageId and
+     * CharsetId (0 and 0 without a known one). */
     int32_t (ZT_CALL *GetPropertySetCodePage)(ZAPIServices *t, OLEInterface *iface, void *handle,
                                               int32_t *languageOut, int32_t *charsetOut);
     void *reserved93; /* 93 */
@@ -586,8 +599,9 @@ struct ZAPIServices {
     /* 124: sets LanguageInUse (0: from the system's language); always 1. */
     int32_t (ZT_CALL *SetLanguage)(ZAPIServices *t, int32_t language);
     /* 125: formats a date record (null: Today) in form `code` into result; 1 or 0. The record
-     * is nine int32_t in `tm` order. An expansion that does not fit leaves the empty text
-     * (len 0, result 1); the calling thread's and the process's locales are never switched. */
+     * is nine int32_t in `tm` order; its out-of-range fields are reset to 0 in place. An
+     * expansion that does not fit leaves the empty text (len 0, result 1); the calling thread's
+     * and the process's locales are never switched. */
     int32_t (ZT_CALL *FormatDateTime)(ZAPIServices *t, int32_t *date, int32_t code,
                                       int32_t charset, int32_t language, TextSpan *result);
     /* 126: writes value in style 1-35 (else decimal) into out, reporting its CharsetId; out.
