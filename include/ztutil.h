@@ -173,6 +173,7 @@ typedef struct IOObj {
     uint32_t flags;   /* IOOBJ_SKIP_HEADER, set by the user before the first Open */
     int32_t (ZT_CALL *Open)(struct IOObj *obj);                            /* 1 or 0 */
     int32_t (ZT_CALL *Read)(struct IOObj *obj, void *buf, int32_t count);  /* bytes read, 0 at end */
+    /* support files: 1 or 0; output adaptors: the record's Write result (named files: bytes) */
     int32_t (ZT_CALL *Write)(struct IOObj *obj, const void *data, int32_t count);
     int32_t (ZT_CALL *Seek)(struct IOObj *obj, int32_t offset, int32_t origin); /* 1 or 0 */
     int32_t (ZT_CALL *Tell)(struct IOObj *obj); /* position from the logical start */
@@ -394,7 +395,8 @@ struct ZAPIServices {
     void *reserved0; /* 0 */
     void *reserved1; /* 1 */
     void *reserved2; /* 2 */
-    /* 3: loads a module, directory first, then the bare name; registered per table. */
+    /* 3: loads a module (directory first, then the bare name) into *out; 1, or 0 with errno set.
+     * Kept in the table's registry ("lwpapin.dll" excepted) and reused by name, any case. */
     int32_t (ZT_CALL *ZTSALoadLibrary)(ZAPIServices *t, const char *name, ZTHMODULE *out);
     /* 4: finds an entry point by name or ordinal (ZT_ORDINAL); null and errno on failure. */
     void *(ZT_CALL *ZTSAGetProcAddress)(ZAPIServices *t, ZTHMODULE module, const char *name);
