@@ -490,7 +490,8 @@ struct ZAPIServices {
     int32_t (ZT_CALL *ResolveReaderModule)(ZAPIServices *t, const DetectInfo *info, char *module,
                                            int32_t moduleSize, char *entry, int32_t entrySize,
                                            int32_t reserved);
-    /* 67: fills (release 0) or releases (release != 0) a document's summary property list. */
+    /* 67: fills (release 0; 1 or 0) or releases (release != 0; always 1) a document's summary
+     * property list; the stream's position is restored after filling. */
     int32_t (ZT_CALL *GetSummaryProperties)(ZAPIServices *t, IOObj *stream, PropertyList *list,
                                             int32_t release);
     /* 68: fills an input stream record for a named file (no file opened yet); 1 or 0. */
@@ -516,9 +517,11 @@ struct ZAPIServices {
      * CHARSET_UNICODE counts 16-bit units; any id outside 1-48 (0 too) has no two-byte ones. */
     int32_t (ZT_CALL *CountChars)(ZAPIServices *t, const char *text, int32_t len,
                                   int32_t charsetId);
-    /* 76: writes the local date as "%2d/%2d/%2d" (month, day, years since 1900); returns buf. */
+    /* 76: writes the local date as "%2d/%2d/%2d" (month, day, years since 1900); returns buf,
+     * which must hold 10 bytes (until 2899). */
     char *(ZT_CALL *GetDateStamp)(ZAPIServices *t, char *buf);
-    /* 77: writes the local time as "%2d:%2d:%2d"; returns buf. */
+    /* 77: writes the local time as "%2d:%2d:%2d" (hours, minutes, seconds); returns buf, which
+     * must hold 9 bytes. */
     char *(ZT_CALL *GetTimeStamp)(ZAPIServices *t, char *buf);
     /* 78: the logging sink: does nothing (the same function as slot 5). */
     void (ZT_CALL *ErrorLog2)(ZAPIServices *t, void *ignored);
