@@ -130,7 +130,23 @@ struct Parse {
     bool odf;
     XML_Parser parser = nullptr;
     bool failed = false; // out of memory in a handler: the parse stops and counts as failed
+    // Text and attribute bytes kept so far. Entities expand a small part into far more text
+    // than the part holds (within expat's own amplification allowance, hundreds of megabytes
+    // from a few kilobytes of package), so what one part may leave behind is bounded like the
+    // part itself; a part that says more fails like a part over the bound.
+    size_t kept = 0;
 };
+
+// Counts n more bytes against the bound; false (and the parse stopped) past it.
+bool Keep(Parse *p, size_t n) {
+    if (n <= kMaxPart - p->kept) {
+        p->kept += n;
+        return true;
+    }
+    p->failed = true;
+    XML_StopParser(p->parser, XML_FALSE);
+    return false;
+}
 
 // No exception may unwind through expat's C frames: a handler that runs out of memory stops the
 // parser instead.
@@ -154,8 +170,11 @@ void XMLCALL OnStart(void *user, const XML_Char *name, const XML_Char **attrs) {
             std::string a = attrs[i];
             // ODF keeps statistics and the template's location in attributes.
             if (n == std::string(kNsMeta) + " document-statistic" ||
-                n == std::string(kNsMeta) + " template")
-                (*p->values)[n + "@" + a] = attrs[i + 1];
+                n == std::string(kNsMeta) + " template") {
+                const char *value = attrs[i + 1];
+                if (!Keep(p, std::strlen(value))) return;
+                (*p->values)[n + "@" + a] = value;
+            }
         }
     });
 }
@@ -178,8 +197,7 @@ void XMLCALL OnEnd(void *user, const XML_Char *name) {
 void XMLCALL OnText(void *user, const XML_Char *s, int len) {
     Parse *p = static_cast<Parse *>(user);
     Guarded(p, [&] {
-        if (!p->path.empty() && p->text.size() + size_t(len) <= kMaxPart)
-            p->text.append(s, size_t(len));
+        if (!p->path.empty() && Keep(p, size_t(len))) p->text.append(s, size_t(len));
     });
 }
 

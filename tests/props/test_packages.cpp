@@ -166,6 +166,12 @@ TEST(PropsPackages, BrokenPackagesAreRefused) {
     Module m(t.get(), "ztdocsa.dll");
     Bytes docx = Docx();
     Bytes bomb = Package({{"docProps/core.xml", Bytes(kCore) + Bytes(6u << 20, ' ')}});
+    std::string refs;
+    for (int i = 0; i < 2500; ++i) refs += "&e;";
+    const std::string expanding =
+        R"(<?xml version="1.0"?><!DOCTYPE cp:coreProperties [<!ENTITY e ")" + std::string(1000, 'x') +
+        R"(">]><cp:coreProperties xmlns:cp="http://schemas.openxmlformats.org/package/2006/metadata/core-properties" xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:title>)" +
+        refs + "</dc:title><dc:title>" + refs + "</dc:title></cp:coreProperties>";
     struct Case {
         const char *what;
         Bytes file;
@@ -178,6 +184,8 @@ TEST(PropsPackages, BrokenPackagesAreRefused) {
         {"broken XML", Docx("<cp:coreProperties><dc:title>unclosed"), 0},
         {"entity expansion", Docx(R"(<?xml version="1.0"?><!DOCTYPE a [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;"><!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;"><!ENTITY d "&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;"><!ENTITY e "&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;"><!ENTITY f "&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;"><!ENTITY g "&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;"><!ENTITY h "&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;">]><a>&h;</a>)"), 0},
         {"metadata part cut at the bound", bomb, 0},
+        // Expands to 5 MB of title, still within what expat itself allows.
+        {"entity expansion past the part's bound", Docx(expanding.c_str()), 0},
     };
     for (const Case &c : cases) {
         Runner run(m, t.get(), c.file);

@@ -1,0 +1,150 @@
+// Fuzzes the summary reader of "ztdocsa.dll" and "ztsssa.dll" (its source is compiled in) through
+// its reader interface. The first byte picks what the rest is: a whole package read through an
+// IOObj (0), or the text of docProps/core.xml (1), core.xml and app.xml split at the first zero
+// byte (2) or meta.xml (3), stored into a fresh package here, so that the XML handling and the
+// date, duration and number conversions are reached without the fuzzer having to find a ZIP.
+// Every opened package must give a summary whose texts release cleanly.
+#include <zip.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "modules/summary_common/summary_reader.cpp"
+
+namespace {
+
+struct FuzzIO {
+    IOObj obj;
+    const uint8_t *data;
+    size_t size, pos;
+};
+
+int32_t ZT_CALL Read(IOObj *o, void *buf, int32_t n) {
+    FuzzIO *f = reinterpret_cast<FuzzIO *>(o);
+    if (n <= 0 || f->pos >= f->size) return 0;
+    size_t k = std::min(size_t(n), f->size - f->pos);
+    std::memcpy(buf, f->data + f->pos, k);
+    f->pos += k;
+    return int32_t(k);
+}
+int32_t ZT_CALL Seek(IOObj *o, int32_t off, int32_t origin) {
+    FuzzIO *f = reinterpret_cast<FuzzIO *>(o);
+    int64_t base = origin == 0 ? 0 : origin == 1 ? int64_t(f->pos) : int64_t(f->size);
+    if (base + off < 0) return 0;
+    f->pos = size_t(base + off);
+    return 1;
+}
+int32_t ZT_CALL Tell(IOObj *o) { return int32_t(reinterpret_cast<FuzzIO *>(o)->pos); }
+
+// Keeps the low byte of every UTF-16 unit, as a single-byte character set would.
+int32_t ZT_CALL ToCharset(ZAPIServices *, const TextSpan *in, TextSpan *out, int32_t, int32_t) {
+    int32_t n = 0;
+    for (int32_t i = 0; i + 1 < in->len && n < out->len; i += 2) out->ptr[n++] = in->ptr[i] ? in->ptr[i] : '?';
+    out->len = n;
+    return 1;
+}
+
+// A stored (uncompressed) package holding the given parts; empty when libzip refuses.
+std::string Package(const char *const names[], const std::string parts[], int count) {
+    std::string out;
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t *buf = zip_source_buffer_create(nullptr, 0, 0, &err);
+    if (!buf) return out;
+    zip_source_keep(buf);
+    zip_t *z = zip_open_from_source(buf, ZIP_TRUNCATE, &err);
+    if (!z) {
+        zip_source_free(buf);
+        zip_source_free(buf);
+        return out;
+    }
+    for (int i = 0; i < count; ++i) {
+        zip_source_t *s = zip_source_buffer(z, parts[i].data(), parts[i].size(), 0);
+        zip_int64_t at = s ? zip_file_add(z, names[i], s, ZIP_FL_OVERWRITE) : -1;
+        if (at < 0) {
+            zip_source_free(s);
+            continue;
+        }
+        zip_set_file_compression(z, zip_uint64_t(at), ZIP_CM_STORE, 0);
+    }
+    if (zip_close(z) != 0) zip_discard(z);
+    zip_stat_t st;
+    if (zip_source_stat(buf, &st) == 0 && zip_source_open(buf) == 0) {
+        out.resize(size_t(st.size));
+        zip_int64_t n = zip_source_read(buf, out.data(), st.size);
+        out.resize(n > 0 ? size_t(n) : 0);
+        zip_source_close(buf);
+    }
+    zip_source_free(buf);
+    zip_error_fini(&err);
+    return out;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size < 1) return 0;
+    std::string rest(reinterpret_cast<const char *>(data + 1), size - 1);
+    std::string package;
+    switch (data[0] & 3) {
+    case 0:
+        package = rest;
+        break;
+    case 1: {
+        const char *names[] = {"docProps/core.xml"};
+        package = Package(names, &rest, 1);
+        break;
+    }
+    case 2: {
+        size_t cut = rest.find('\0');
+        std::string parts[2] = {rest.substr(0, cut), cut == std::string::npos ? "" : rest.substr(cut + 1)};
+        const char *names[] = {"docProps/core.xml", "docProps/app.xml"};
+        package = Package(names, parts, 2);
+        break;
+    }
+    default: {
+        const char *names[] = {"meta.xml"};
+        package = Package(names, &rest, 1);
+        break;
+    }
+    }
+
+    static ZAPIServices *t = [] {
+        auto *table = static_cast<ZAPIServices *>(std::calloc(1, sizeof(ZAPIServices)));
+        ZTSAFilterMemToInternal(nullptr, &table->Memory, nullptr);
+        table->UnicodeToCharset = ToCharset;
+        table->CharsetInUse = 7;
+        return table;
+    }();
+    ReaderInterface r;
+    ztsum::FillReaderInterface(&r);
+    int32_t status = -1;
+    ZAPIServices *rec[2] = {t, nullptr};
+    void *ctx = r.Create(0, rec, &status, 0);
+    if (!ctx) __builtin_trap();
+    FuzzIO io{};
+    io.data = reinterpret_cast<const uint8_t *>(package.data());
+    io.size = package.size();
+    io.obj.kind = IOOBJ_KIND_LIVE;
+    io.obj.Read = Read;
+    io.obj.Seek = Seek;
+    io.obj.Tell = Tell;
+    DetectInfo info{};
+    if (r.Open(ctx, &io.obj, &info, 3, 0, 0, &status) == 1) {
+        if (status != 0) __builtin_trap();
+        SummaryInfo s{};
+        if (r.Summary(ctx, &s, 0) == 1) {
+            const char *texts[] = {s.Title,    s.Subject,    s.Author,    s.Keywords, s.Comments,
+                                   s.Template, s.LastAuthor, s.RevNumber, s.AppName};
+            for (const char *text : texts)
+                if (text) (void)std::strlen(text);
+        }
+        r.Summary(ctx, &s, 1);
+    } else if (status != 1) {
+        __builtin_trap();
+    }
+    r.Close(ctx);
+    return 0;
+}
