@@ -5,32 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz/fuzz_common.h"
 #include "modules/ztolefio/cfb.cpp"
 
 namespace {
-
-struct FuzzIO {
-    IOObj obj;
-    const uint8_t *data;
-    size_t size, pos;
-};
-
-int32_t ZT_CALL Read(IOObj *o, void *buf, int32_t n) {
-    FuzzIO *f = reinterpret_cast<FuzzIO *>(o);
-    if (n <= 0 || f->pos >= f->size) return 0;
-    size_t k = std::min(size_t(n), f->size - f->pos);
-    std::memcpy(buf, f->data + f->pos, k);
-    f->pos += k;
-    return int32_t(k);
-}
-int32_t ZT_CALL Seek(IOObj *o, int32_t off, int32_t origin) {
-    FuzzIO *f = reinterpret_cast<FuzzIO *>(o);
-    int64_t base = origin == 0 ? 0 : origin == 1 ? int64_t(f->pos) : int64_t(f->size);
-    if (base + off < 0) return 0;
-    f->pos = size_t(base + off);
-    return 1;
-}
-int32_t ZT_CALL Tell(IOObj *o) { return int32_t(reinterpret_cast<FuzzIO *>(o)->pos); }
 
 void *ZT_CALL MemAlloc(MemoryOps *, int32_t n) { return n > 0 ? std::malloc(size_t(n)) : nullptr; }
 void ZT_CALL MemFree(MemoryOps *, void *p) { std::free(p); }
@@ -38,13 +16,7 @@ void ZT_CALL MemFree(MemoryOps *, void *p) { std::free(p); }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    FuzzIO io{};
-    io.data = data;
-    io.size = size;
-    io.obj.kind = IOOBJ_KIND_LIVE;
-    io.obj.Read = Read;
-    io.obj.Seek = Seek;
-    io.obj.Tell = Tell;
+    fuzzcommon::FuzzIO io(data, size);
     MemoryOps mem{};
     mem.Alloc = MemAlloc;
     mem.Free = MemFree;

@@ -8,6 +8,7 @@
 
 #include "formats/formats.h"
 #include "formats/propset.h"
+#include "fuzz/fuzz_common.h"
 
 namespace {
 
@@ -48,23 +49,6 @@ int gHandle;
 void *ZT_CALL Open(IOObj *, MemoryOps *) { return &gHandle; }
 void ZT_CALL Close(void *) {}
 
-// A conversion that makes texts grow, so that results left in the work buffer are exercised.
-int32_t ZT_CALL Convert(ZAPIServices *, int32_t, const TextSpan *in, TextSpan *out, int32_t) {
-    static std::string work;
-    work.assign(in->ptr, size_t(in->len));
-    work += work;
-    if (int32_t(work.size()) > out->len) out->ptr = work.data();
-    else std::memcpy(out->ptr, work.data(), work.size());
-    out->len = int32_t(work.size());
-    return 1;
-}
-int32_t ZT_CALL ToCharset(ZAPIServices *, const TextSpan *in, TextSpan *out, int32_t, int32_t) {
-    int32_t n = 0;
-    for (int32_t i = 0; i + 1 < in->len && n < out->len; i += 2) out->ptr[n++] = in->ptr[i] ? in->ptr[i] : '?';
-    out->len = n;
-    return 1;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -78,8 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static ZAPIServices *t = [] {
         auto *table = static_cast<ZAPIServices *>(std::calloc(1, sizeof(ZAPIServices)));
         ZTSAFilterMemToInternal(nullptr, &table->Memory, nullptr);
-        table->ConvertCharset = Convert;
-        table->UnicodeToCharset = ToCharset;
+        table->ConvertCharset = fuzzcommon::GrowingConvert;
+        table->UnicodeToCharset = fuzzcommon::LowByteToCharset;
         table->CharsetInUse = 7;
         return table;
     }();

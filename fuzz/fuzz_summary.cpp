@@ -11,40 +11,10 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz/fuzz_common.h"
 #include "modules/summary_common/summary_reader.cpp"
 
 namespace {
-
-struct FuzzIO {
-    IOObj obj;
-    const uint8_t *data;
-    size_t size, pos;
-};
-
-int32_t ZT_CALL Read(IOObj *o, void *buf, int32_t n) {
-    FuzzIO *f = reinterpret_cast<FuzzIO *>(o);
-    if (n <= 0 || f->pos >= f->size) return 0;
-    size_t k = std::min(size_t(n), f->size - f->pos);
-    std::memcpy(buf, f->data + f->pos, k);
-    f->pos += k;
-    return int32_t(k);
-}
-int32_t ZT_CALL Seek(IOObj *o, int32_t off, int32_t origin) {
-    FuzzIO *f = reinterpret_cast<FuzzIO *>(o);
-    int64_t base = origin == 0 ? 0 : origin == 1 ? int64_t(f->pos) : int64_t(f->size);
-    if (base + off < 0) return 0;
-    f->pos = size_t(base + off);
-    return 1;
-}
-int32_t ZT_CALL Tell(IOObj *o) { return int32_t(reinterpret_cast<FuzzIO *>(o)->pos); }
-
-// Keeps the low byte of every UTF-16 unit, as a single-byte character set would.
-int32_t ZT_CALL ToCharset(ZAPIServices *, const TextSpan *in, TextSpan *out, int32_t, int32_t) {
-    int32_t n = 0;
-    for (int32_t i = 0; i + 1 < in->len && n < out->len; i += 2) out->ptr[n++] = in->ptr[i] ? in->ptr[i] : '?';
-    out->len = n;
-    return 1;
-}
 
 // A stored (uncompressed) package holding the given parts; empty when libzip refuses.
 std::string Package(const char *const names[], const std::string parts[], int count) {
@@ -114,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static ZAPIServices *t = [] {
         auto *table = static_cast<ZAPIServices *>(std::calloc(1, sizeof(ZAPIServices)));
         ZTSAFilterMemToInternal(nullptr, &table->Memory, nullptr);
-        table->UnicodeToCharset = ToCharset;
+        table->UnicodeToCharset = fuzzcommon::LowByteToCharset;
         table->CharsetInUse = 7;
         return table;
     }();
@@ -124,13 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ZAPIServices *rec[2] = {t, nullptr};
     void *ctx = r.Create(0, rec, &status, 0);
     if (!ctx) __builtin_trap();
-    FuzzIO io{};
-    io.data = reinterpret_cast<const uint8_t *>(package.data());
-    io.size = package.size();
-    io.obj.kind = IOOBJ_KIND_LIVE;
-    io.obj.Read = Read;
-    io.obj.Seek = Seek;
-    io.obj.Tell = Tell;
+    fuzzcommon::FuzzIO io(reinterpret_cast<const uint8_t *>(package.data()), package.size());
     DetectInfo info{};
     if (r.Open(ctx, &io.obj, &info, 3, 0, 0, &status) == 1) {
         if (status != 0) __builtin_trap();
