@@ -21,8 +21,9 @@
  *  - A character-set or language argument of 0 means the table's current value (CharsetInUse,
  *    LanguageInUse).
  *  - Registries hand out 1-based numbers; lookups named "position" take the number minus 1.
- *  - The library starts no threads and takes no locks: a table and everything it owns is used by
- *    one thread at a time.
+ *  - The library starts no threads. A table and everything it owns is used by one thread at a
+ *    time; separate tables may be used on separate threads at once (the few process-wide
+ *    resources underneath, such as graphics objects and movable memory, take their own locks).
  *
  * Compiles as C99 and as C++.
  */
@@ -31,6 +32,14 @@
 
 #include <stddef.h>
 #include <stdint.h>
+
+/* The library's version. ZTUTIL_VERSION_NUMBER compares as major * 10000 + minor * 100 + patch. */
+#define ZTUTIL_VERSION_MAJOR 1
+#define ZTUTIL_VERSION_MINOR 0
+#define ZTUTIL_VERSION_PATCH 0
+#define ZTUTIL_VERSION_STRING "1.0.0"
+#define ZTUTIL_VERSION_NUMBER \
+    (ZTUTIL_VERSION_MAJOR * 10000 + ZTUTIL_VERSION_MINOR * 100 + ZTUTIL_VERSION_PATCH)
 
 #ifdef __cplusplus
 extern "C" {
@@ -74,8 +83,88 @@ typedef void *ZTHPALETTE; /* a logical palette */
  * Named constants
  * ------------------------------------------------------------------------------------------- */
 
-#define CHARSET_UNICODE 49 /* CharsetId of 16-bit Unicode text, little-endian */
+/* CharsetIds: 1..48 name a character set with translation tables "NAME.xtu" / "NAME.utx" in
+ * the module directory; 0 means the table's current one. Ids 1-4 are the East Asian two-byte
+ * code pages. */
+#define CHARSET_CP932 1   /* "cp932": Japanese, Shift-JIS */
+#define CHARSET_CP936 2   /* "cp936": simplified Chinese, GBK */
+#define CHARSET_CP950 3   /* "cp950": traditional Chinese, Big5 */
+#define CHARSET_CP949 4   /* "cp949": Korean, unified Hangul */
+#define CHARSET_CP1250 5  /* "cp1250": Central European */
+#define CHARSET_CP1251 6  /* "cp1251": Cyrillic */
+#define CHARSET_CP1252 7  /* "cp1252": Western European */
+#define CHARSET_CP1253 8  /* "cp1253": Greek */
+#define CHARSET_CP1254 9  /* "cp1254": Turkish */
+#define CHARSET_CP1255 10 /* "cp1255": Hebrew */
+#define CHARSET_CP1256 11 /* "cp1256": Arabic */
+#define CHARSET_CP1257 12 /* "cp1257": Baltic */
+#define CHARSET_CP1258 13 /* "cp1258": Vietnamese */
+#define CHARSET_8859_1 14 /* "8859-1" */
+#define CHARSET_8859_2 15 /* "8859-2" */
+#define CHARSET_8859_3 16 /* "8859-3" */
+#define CHARSET_8859_4 17 /* "8859-4" */
+#define CHARSET_8859_5 18 /* "8859-5" */
+#define CHARSET_8859_6 19 /* "8859-6" */
+#define CHARSET_8859_7 20 /* "8859-7" */
+#define CHARSET_8859_8 21 /* "8859-8" */
+#define CHARSET_8859_9 22 /* "8859-9" */
+#define CHARSET_CP437 23  /* "cp437": DOS United States */
+#define CHARSET_CP737 24  /* "cp737": DOS Greek */
+#define CHARSET_CP775 25  /* "cp775": DOS Baltic */
+#define CHARSET_CP850 26  /* "cp850": DOS Western European */
+#define CHARSET_CP851 27  /* "cp851": DOS Greek (old) */
+#define CHARSET_CP852 28  /* "cp852": DOS Central European */
+#define CHARSET_CP855 29  /* "cp855": DOS Cyrillic */
+#define CHARSET_CP857 30  /* "cp857": DOS Turkish */
+#define CHARSET_CP860 31  /* "cp860": DOS Portuguese */
+#define CHARSET_CP861 32  /* "cp861": DOS Icelandic */
+#define CHARSET_CP862 33  /* "cp862": DOS Hebrew */
+#define CHARSET_CP863 34  /* "cp863": DOS Canadian French */
+#define CHARSET_CP864 35  /* "cp864": DOS Arabic */
+#define CHARSET_CP865 36  /* "cp865": DOS Nordic */
+#define CHARSET_CP866 37  /* "cp866": DOS Russian */
+#define CHARSET_CP869 38  /* "cp869": DOS Greek */
+#define CHARSET_CP874 39  /* "cp874": Thai */
+#define CHARSET_MACDOC 40 /* "macdoc": Mac OS Roman (PDF's MacRomanEncoding) */
+#define CHARSET_WINDOC 41 /* "windoc": PDF's WinAnsiEncoding */
+#define CHARSET_STDENC 42 /* "stdenc": PDF's StandardEncoding */
+#define CHARSET_PDFDOC 43 /* "pdfdoc": PDFDocEncoding */
+#define CHARSET_CP037 44  /* "cp037": EBCDIC United States */
+#define CHARSET_CP1026 45 /* "cp1026": EBCDIC Turkish */
+#define CHARSET_CP500 46  /* "cp500": EBCDIC International */
+#define CHARSET_CP875 47  /* "cp875": EBCDIC Greek */
+#define CHARSET_LMBCS 48  /* "lmbcs": Lotus multi-byte */
 #define CHARSET_COUNT 48   /* CharsetIds 1..48 name a character set with translation tables */
+/* Text that is already 16-bit Unicode, little-endian. As CharsetInUse it makes every text of a
+ * property list UTF-16LE ending in a 16-bit zero: the lossless way to read properties. */
+#define CHARSET_UNICODE 49
+
+/* LanguageIds: the languages of formatted dates and numbers, 0 meaning none. */
+#define LANGUAGE_NONE 0
+#define LANGUAGE_CHINESE_TRADITIONAL 1 /* "cht" */
+#define LANGUAGE_CHINESE_SIMPLIFIED 2  /* "chs" */
+#define LANGUAGE_CZECH 3               /* "csy" */
+#define LANGUAGE_DANISH 4              /* "dan" */
+#define LANGUAGE_DUTCH 5               /* "nld" */
+#define LANGUAGE_ENGLISH 6             /* "english" */
+#define LANGUAGE_FINNISH 7             /* "fin" */
+#define LANGUAGE_FRENCH 8              /* "fra" */
+#define LANGUAGE_GERMAN 9              /* "deu" */
+#define LANGUAGE_GREEK 10              /* "ell" */
+#define LANGUAGE_HUNGARIAN 11          /* "hun" */
+#define LANGUAGE_ICELANDIC 12          /* "isl" */
+#define LANGUAGE_ITALIAN 13            /* "ita" */
+#define LANGUAGE_JAPANESE 14           /* "jpn" */
+#define LANGUAGE_KOREAN 15             /* "kor" */
+#define LANGUAGE_NORWEGIAN 16          /* "norwegian" */
+#define LANGUAGE_POLISH 17             /* "plk" */
+#define LANGUAGE_PORTUGUESE 18         /* "ptg" */
+#define LANGUAGE_RUSSIAN 19            /* "rus" */
+#define LANGUAGE_SLOVAK 20             /* "sky" */
+#define LANGUAGE_SPANISH 21            /* "esp" */
+#define LANGUAGE_SWEDISH 22            /* "sve" */
+#define LANGUAGE_TURKISH 23            /* "trk" */
+#define LANGUAGE_COUNT 23
 
 #define IOOBJ_KIND_LIVE 3 /* IOObj.kind while the object is live */
 
@@ -92,7 +181,8 @@ typedef void *ZTHPALETTE; /* a logical palette */
 #define IO_SEEK_END 2
 
 /* PropertyEntry.type codes (4 is not used). */
-#define PROPTYPE_TEXT 1   /* value: char *, zero-terminated, in CharsetInUse when known */
+#define PROPTYPE_TEXT 1   /* value: char *, zero-terminated, in CharsetInUse when known (with
+                           * CHARSET_UNICODE: UTF-16LE ending in a 16-bit zero) */
 #define PROPTYPE_INT 2    /* value: the signed 32-bit integer itself */
 #define PROPTYPE_TIME 3   /* value: pointer to an 8-byte file time, as stored */
 #define PROPTYPE_BOOL 5   /* value: the stored 32-bit word (zero is false) */
@@ -104,6 +194,12 @@ typedef void *ZTHPALETTE; /* a logical palette */
 /* DetectInfo.readerKind values. */
 #define READER_KIND_DOCUMENT 1    /* documents and presentations: summary module "ztdocsa.dll" */
 #define READER_KIND_SPREADSHEET 2 /* spreadsheets: "ztsssa.dll", "SS" entry names */
+#define READER_KIND_IMAGE 3       /* raster images: no summary module */
+/* Kinds beyond 2 find their summary module in the formats file's section "SummaryReaders" (key:
+ * the kind's number), falling back to the names below when the section names none. */
+#define READER_KIND_PDF 4  /* PDF: "ztpdfsa.dll" */
+#define READER_KIND_RTF 5  /* RTF: "ztrtfsa.dll" */
+#define READER_KIND_HTML 6 /* HTML and XHTML: "zthtmsa.dll" */
 
 /* Style flags of GetFontHandle. */
 #define FONT_STYLE_BOLD 0x1
@@ -287,7 +383,13 @@ typedef struct ReaderInterface {
     void *slot4; /* not called */
     /* The CharsetId of the record's texts; may be null (no character set given). */
     int32_t (ZT_CALL *Charset)(void *context);
-    void *slot6_17[12]; /* not called */
+    /* Optional (null: not called). User-defined property number `index` (0, 1, ...), asked after
+     * a successful Summary mode 0 until it returns 0. On 1 the module has filled entry->type
+     * (PROPTYPE_TEXT in the record's character set, PROPTYPE_INT, PROPTYPE_TIME, PROPTYPE_BOOL or
+     * PROPTYPE_DOUBLE), entry->value and entry->name (a text in the record's character set). The
+     * memory stays the module's until Summary mode 1; the library copies what it keeps. */
+    int32_t (ZT_CALL *UserProperty)(void *context, int32_t index, PropertyEntry *entry);
+    void *slot7_17[11]; /* not called */
 } ReaderInterface;
 
 /* Operations of the structured-storage module, filled by its entry "GetOLEInterface". */
