@@ -195,8 +195,9 @@ typedef void *ZTHPALETTE; /* a logical palette */
 #define READER_KIND_DOCUMENT 1    /* documents and presentations: summary module "ztdocsa.dll" */
 #define READER_KIND_SPREADSHEET 2 /* spreadsheets: "ztsssa.dll", "SS" entry names */
 #define READER_KIND_IMAGE 3       /* raster images: no summary module */
-/* Kinds beyond 2 find their summary module in the formats file's section "SummaryReaders" (key:
- * the kind's number), falling back to the names below when the section names none. */
+/* Kinds beyond 2 find their summary module in the formats file's section "SummaryReaders", whose
+ * key is the kind's number ("4=ztpdfsa.dll"); a kind that the section does not name has none.
+ * The shipped formats.ini names the modules given here. */
 #define READER_KIND_PDF 4  /* PDF: "ztpdfsa.dll" */
 #define READER_KIND_RTF 5  /* RTF: "ztrtfsa.dll" */
 #define READER_KIND_HTML 6 /* HTML and XHTML: "zthtmsa.dll" */
