@@ -206,8 +206,6 @@ size_t NarrowThroughPages(uint8_t *const *pages, const uint8_t *src, size_t n, u
     const uint8_t *low = pages[0];
     bool ascii = low && (PageFlags(low) & kPageAsciiIdentity);
     size_t i = 0;
-    const uint8_t *page = nullptr;
-    uint32_t key = 0x100; // none yet
     while (i < n) {
         // ASCII by whole vectors, then the next sixteen units one by one, whatever they are.
         if (ascii) i += NarrowAscii(src + 2 * i, n - i, dst + i, bigEndian);
@@ -215,11 +213,10 @@ size_t NarrowThroughPages(uint8_t *const *pages, const uint8_t *src, size_t n, u
         for (; i < end; ++i) {
             const uint8_t *u = src + 2 * i;
             uint32_t hi = bigEndian ? u[0] : u[1], lo = bigEndian ? u[1] : u[0];
-            if (hi != key) {
-                page = pages[hi];
-                key = hi;
-                if (!page || !(PageFlags(page) & kPageOneByteValues)) return i;
-            }
+            // The page is taken again for every unit: text that alternates between two pages
+            // (Cyrillic letters and ASCII spaces) would mispredict a test of a change of page.
+            const uint8_t *page = pages[hi];
+            if (!page || !(PageFlags(page) & kPageOneByteValues)) return i;
             uint16_t v = PageValues(page)[lo];
             if (v == kUnmappedValue) return i;
             dst[i] = static_cast<uint8_t>(v);
