@@ -129,6 +129,10 @@ int32_t FromUnicodeLoop(Pages &pages, const uint8_t *src, int32_t n, uint8_t *ds
     int32_t count = 0;
     int32_t i = 0;
     bool twoByte = pages.table && pages.table->leadRanges[0] != 0;
+    // The flat table costs reading the whole table once; it pays for text of some length.
+    const uint16_t *flat = twoByte && n >= 512 && HasFlatVectors()
+                               ? FlatTable(pages.t, pages.charset, true)
+                               : nullptr;
     while (i + 1 < n) {
         // In text of a two-byte set a run is tried only where ASCII starts: its own characters
         // end a run at once, and a run tried before each of them costs more than it saves.
@@ -141,6 +145,17 @@ int32_t FromUnicodeLoop(Pages &pages, const uint8_t *src, int32_t n, uint8_t *ds
                                              kBigEndian);
             i += 2 * static_cast<int32_t>(done);
             count += static_cast<int32_t>(done);
+            if (i + 1 >= n) break;
+        }
+        // Two-byte sets, long text: sixteen units a step by vectors through the flat table,
+        // while there is room for two bytes each.
+        if (flat && (n - i) / 2 >= 16 && cap - count >= 32) {
+            size_t wrote = 0;
+            size_t done = NarrowThroughFlat(flat, src + i, static_cast<size_t>((n - i) / 2),
+                                            dst + count, static_cast<size_t>(cap - count),
+                                            kBigEndian, &wrote);
+            i += 2 * static_cast<int32_t>(done);
+            count += static_cast<int32_t>(wrote);
             if (i + 1 >= n) break;
         }
         // Sixteen units at most: their values first (independent lookups), then their bytes.
