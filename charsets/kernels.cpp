@@ -227,8 +227,10 @@ size_t NarrowThroughPages(uint8_t *const *pages, const uint8_t *src, size_t n, u
 
 #if ZT_KERNELS_X86
 // GCC 12 takes the undefined upper halves inside its own intrinsics for uninitialised values.
+#if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 bool HasGatherCompress() {
     return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi2") &&
@@ -270,7 +272,9 @@ NarrowThroughFlatVector(const uint16_t *flat, const uint8_t *src, size_t n, uint
     *written = c;
     return i;
 }
+#if !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 #endif
 
 size_t NarrowThroughFlat(const uint16_t *flat, const uint8_t *src, size_t n, uint8_t *dst,

@@ -8,7 +8,7 @@ PACKAGES=(
   libmagic-dev libicu-dev libfontconfig-dev libfreetype-dev libpng-dev
   libzip-dev libxml2-dev libexpat1-dev
   fonts-liberation2 fonts-dejavu-core fonts-ipafont-gothic
-  locales locales-all python3 python3-olefile libgsf-bin file
+  locales locales-all python3 python3-olefile libgsf-bin file hyperfine
 )
 
 missing=()
