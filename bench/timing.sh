@@ -32,7 +32,8 @@ mean_time() {
   if command -v hyperfine > /dev/null; then
     local json
     json="$(mktemp)"
-    hyperfine --style none --warmup 3 --runs "$runs" --output null --export-json "$json" \
+    hyperfine --style none --warmup 3 --runs "$runs" --output null --ignore-failure \
+      --export-json "$json" \
       "$cmd" > /dev/null 2>&1 || { rm -f "$json"; echo "nan"; return; }
     "$PY" -c 'import json,sys; print(json.load(open(sys.argv[1]))["results"][0]["mean"])' "$json"
     rm -f "$json"
