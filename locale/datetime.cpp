@@ -648,6 +648,11 @@ struct Writer {
     }
     // As Text::number.
     void dec(int64_t v, int width) {
+        if (v >= 0 && v < 100 && e - w >= 2) {
+            if (v >= 10 || width == 2) *w++ = static_cast<char>('0' + v / 10);
+            *w++ = static_cast<char>('0' + v % 10);
+            return;
+        }
         char tmp[24];
         char *end = tmp + sizeof tmp, *p = end;
         uint64_t u = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
