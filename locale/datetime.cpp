@@ -857,8 +857,9 @@ namespace {
 
 // The last steps, apart so that the locale texts can come from the table's cache without a
 // scratch copy in the frame of every call: only a call that must load them has one.
-int32_t ExpandInto(const char *pattern, const int32_t *r, const LocaleCalendar &cal,
-                   TextSpan *result) {
+__attribute__((always_inline)) inline int32_t ExpandInto(const char *pattern, const int32_t *r,
+                                                          const LocaleCalendar &cal,
+                                                          TextSpan *result) {
     Text out(result->ptr, static_cast<size_t>(result->len));
     Expand(out, pattern, r, cal);
     out.end();
