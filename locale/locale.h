@@ -25,9 +25,11 @@ inline int32_t ValidateDate(ZAPIServices *t, int32_t *record) {
     (void)t;
     if (!record) return 0;
     // The common case in one test: every field in range, the day one that every month has.
-    auto u = [&](int field) { return static_cast<uint32_t>(record[field]); };
-    if ((u(kSec) <= 59) & (u(kMin) <= 59) & (u(kHour) <= 23) & (u(kWday) <= 6) &
-        (u(kYday) <= 365) & (u(kMon) <= 11) & (u(kMday) - 1 <= 27))
+    auto over = [&](int field, uint32_t hi) {
+        return static_cast<uint32_t>(static_cast<uint32_t>(record[field]) > hi);
+    };
+    if (!(over(kSec, 59) | over(kMin, 59) | over(kHour, 23) | over(kWday, 6) | over(kYday, 365) |
+          over(kMon, 11) | static_cast<uint32_t>(static_cast<uint32_t>(record[kMday]) - 1 > 27)))
         return 1;
     int32_t ok = 1;
     auto check = [&](int field, int32_t hi, int32_t lo) {
