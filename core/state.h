@@ -121,7 +121,10 @@ void ReleaseTranslationTables(ZAPIServices *t);
 char *ZT_CALL DuplicateString(ZAPIServices *t, const char *s);
 // core/files.cpp: the internal file primitives; `context` is the table's FileContext, ignored.
 int FileAccess(const char *path, int mode, ZTWord context);
+// Opens a regular file only, without waiting on the name, close-on-exec (ztp::OpenRegularFile).
 std::FILE *FileOpen(const char *path, const char *mode, ZTWord context);
+// Opens whatever the name is (a host's output may be a pipe), close-on-exec.
+std::FILE *FileOpenOutput(const char *path, const char *mode, ZTWord context);
 int FileClose(std::FILE *f); // 0, or -1 with errno set
 int FileRemove(const char *path, ZTWord context);
 // core/small.cpp: the date and time stamps of a given broken-down time.
