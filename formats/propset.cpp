@@ -10,6 +10,7 @@
 
 #include "formats/formats.h"
 #include "formats/propset.h"
+#include "core/bytes.h"
 
 namespace zt {
 
@@ -104,9 +105,7 @@ constexpr uint32_t kUtf16CodePage = 1200;
 // The first read of a stream's copy asks for this much; the copy doubles while more arrives.
 constexpr int32_t kFirstLoad = 4096;
 
-uint32_t Le32(const uint8_t *p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
+using ztb::Le32;
 
 // The module's operations on one open compound file. A slot the module left null counts as a
 // call that failed.
