@@ -91,6 +91,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR})
 set(ZT_RUNTIME_PACKAGE libztutil${PROJECT_VERSION_MAJOR})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${ZT_RUNTIME_PACKAGE})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
+# The font stack is opened with dlopen on first use, so dpkg-shlibdeps cannot see it; the fonts
+# that the face-name aliases (Times New Roman, Arial, Courier New) resolve to.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libfontconfig1, libfreetype6")
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS "fonts-liberation2")
 # A shlibs file for the packages with a versioned library (the runtime one), so that packages
 # built on it get "libztutil1 (>= 1.0.0)"; ldconfig runs on installation and removal.
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)

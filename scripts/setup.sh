@@ -6,8 +6,9 @@
 #     bash scripts/setup.sh [--test]
 set -euo pipefail
 
-# The library, its modules, the translation-table generator and ztsa; the fonts and locales
-# that the demo's font, date and number commands show.
+# The library, its modules, the translation-table generator (ICU, Python's codecs and glibc's
+# charmaps from locales) and ztsa; the fonts and locales that the demo's font, date and number
+# commands show.
 BUILD_PACKAGES=(
   build-essential
   cmake
@@ -21,9 +22,12 @@ BUILD_PACKAGES=(
   libzip-dev
   libxml2-dev
   libexpat1-dev
+  libqpdf-dev
+  python3
   fonts-liberation2
   fonts-dejavu-core
   fonts-ipafont-gothic
+  locales
   locales-all
 )
 
@@ -36,9 +40,9 @@ TEST_PACKAGES=(
   g++-multilib
   clang
   libclang-rt-14-dev
-  python3
   python3-olefile
   libgsf-bin
+  libimage-exiftool-perl
   file
   dpkg-dev
 )
