@@ -36,6 +36,24 @@ CASES = [
      ["empty.txt: not recognised"], []),
     ("output that cannot be written", [sample("truncated.doc")], {}, "/dev/full", 2, [],
      ["cannot write the output"]),
+    # Properties of compound files: every kind of value, read as UTF-16 and printed as UTF-8.
+    ("a Word document in code page 1252", [sample("letter.doc")], {}, None, 0,
+     ["letter.doc: format 100, reader kind 1\n", "  CodePage: 1252\n",
+      "  Title: Quarterly Letter\n", "  Comments: A sample document for ztutil.\n",
+      "  EditTime: 1:30:00\n", "  LastSave_DTM: 2024-01-15T10:30:00Z\n", "  PageCount: 2\n",
+      "  ScaleCrop: false\n", "  Company: Example Ltd\n", "  Department: Finance\n",
+      "  Reviewed: true\n", "  Priority: 2\n"], []),
+    ("texts and user-defined names in code page 932", [sample("japanese.doc")], {}, None, 0,
+     ["  Title: 報告書\n", "  Author: 山田太郎\n", "  Subject: 四半期の結果\n", "  部署: 経理\n",
+      "  確認済み: true\n", "  優先度: 1\n"], []),
+    ("texts and user-defined names in code page 1251", [sample("russian.doc")], {}, None, 0,
+     ["  Title: Квартальный отчёт\n", "  Company: ООО «Пример»\n", "  Отдел: Бухгалтерия\n",
+      "  Приоритет: 3\n"], []),
+    ("a spreadsheet", [sample("budget.xls")], {}, None, 0,
+     ["budget.xls: format 101, reader kind 2\n", "  Title: Budget 2024\n", "  Owner: Controlling\n",
+      "  Year: 2024\n", "  Final: false\n"], []),
+    ("the module directory from ZTUTIL_MODULES", [sample("letter.doc")],
+     {"ZTUTIL_MODULES": MODULES}, None, 0, ["  Title: Quarterly Letter\n"], []),
 ]
 
 
