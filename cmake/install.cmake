@@ -21,14 +21,14 @@ install(FILES ${CMAKE_SOURCE_DIR}/include/ztutil.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
 
 # ---- The module directory: every module made with zt_add_module (the list grows as folders
-# add modules), then the data the build put beside them: translation tables and formats.ini.
-# The build tree's module directory may hold other files a developer left there; only these
-# kinds are shipped.
+# add modules), then the data the build put beside them (translation tables, formats.ini and
+# whatever a folder adds later). Modules go by target, so that a .dll left over from a module
+# that no longer exists is not shipped.
 get_property(ZT_MODULES_TO_INSTALL GLOBAL PROPERTY ZT_MODULE_TARGETS)
 install(TARGETS ${ZT_MODULES_TO_INSTALL}
   LIBRARY DESTINATION ${ZT_INSTALL_MODULEDIR} COMPONENT runtime)
 install(DIRECTORY ${ZT_MODULE_DIR}/ DESTINATION ${ZT_INSTALL_MODULEDIR} COMPONENT runtime
-  FILES_MATCHING PATTERN "*.xtu" PATTERN "*.utx" PATTERN "*.ini")
+  PATTERN "*.dll" EXCLUDE)
 
 # ---- Installed programs find libztutil.so.1 from where they are ($ORIGIN/../lib), so a moved
 # tree or an extracted package runs as it is. A tool that sets its own run path keeps it.

@@ -26,7 +26,8 @@ ztsa() {
 }
 # Every sample document (not the folder's README); the truncated and empty ones are there to be
 # "not recognised", so the exit status of 1 is expected.
-mapfile -t docs < <(ls -d samples/* | grep -v '/README.md$')
+docs=()
+for f in samples/*; do [ "$f" = samples/README.md ] || docs+=("$f"); done
 ztsa detect "${docs[@]}" || true
 ztsa props "${docs[@]}" || true
 ztsa number --all 1998

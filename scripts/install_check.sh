@@ -12,7 +12,6 @@
 # Build output goes to a log that is shown only when a step fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-src=$PWD
 JOBS=${JOBS:-$(nproc)}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -33,6 +32,8 @@ quiet cmake -S . -B "$work/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INST
 quiet cmake --build "$work/build" -j "$JOBS"
 quiet cmake --install "$work/build" --prefix "$work/prefix"
 (cd "$work/build" && quiet cpack -B "$work/debs")
+# Every module the build made, and every table, must be installed and packaged.
+(cd "$work/build/modules" && ls) >"$work/built-modules"
 rm -rf "$work/build"
 # What the checks use from the source tree, copied: nothing below reads the checkout.
 mkdir -p "$work/src"
@@ -60,6 +61,11 @@ for f in include/ztutil.h "$libdir/ztutil/jxad.dll" "$libdir/ztutil/ztolefio.dll
   share/doc/ztutil/README.md share/doc/ztutil/CHANGELOG.md; do
   [ -e "$P/$f" ] || fail "$f is not installed"
 done
+while read -r f; do
+  [ -e "$P/$libdir/ztutil/$f" ] || fail "module directory lacks $f"
+done <"$work/built-modules"
+[ "$(find "$P/$libdir/ztutil" -mindepth 1 | wc -l)" -eq "$(wc -l <"$work/built-modules")" ] \
+  || fail "the installed module directory differs from the build's"
 # Every man page of docs/ is installed (ztsa.1).
 for page in "$work"/src/docs/*.1; do
   [ -e "$page" ] || continue
@@ -129,7 +135,7 @@ check_host "find_package host on the moved prefix" "$work/host-cmake/host"
 say "moved prefix: ztsa detect, props and --version, pkg-config and find_package follow it"
 
 # ---- The Debian packages.
-deb() { ls "$work/debs/$1"_"$version"_*.deb 2>/dev/null | head -n 1; }
+deb() { find "$work/debs" -maxdepth 1 -name "${1}_${version}_*.deb" | head -n 1; }
 runtime=$(deb "libztutil$major"); dev=$(deb libztutil-dev); tool=$(deb ztsa)
 [ -n "$runtime" ] && [ -n "$dev" ] && [ -n "$tool" ] \
   || fail "packages: $(ls "$work/debs")"
@@ -141,9 +147,9 @@ contains() { # deb, path...
     grep -qE " \./$p( |$)" <<<"$listing" || fail "$(basename "$d") lacks $p"
   done
 }
+# shellcheck disable=SC2046 # file names without blanks, one word each
 contains "$runtime" "usr/$libdir/libztutil.so.$version" "usr/$libdir/libztutil.so.$major" \
-  "usr/$libdir/ztutil/jxad.dll" "usr/$libdir/ztutil/ztdocsa.dll" "usr/$libdir/ztutil/formats.ini" \
-  "usr/$libdir/ztutil/lmbcs.xtu"
+  $(sed "s|^|usr/$libdir/ztutil/|" "$work/built-modules")
 contains "$dev" usr/include/ztutil.h "usr/$libdir/libztutil.so" \
   "usr/$libdir/cmake/ztutil/ztutilConfig.cmake" "usr/$libdir/pkgconfig/ztutil.pc"
 contains "$tool" usr/bin/ztsa
@@ -167,5 +173,5 @@ check_host "host on the extracted packages" env LD_LIBRARY_PATH="$root/usr/$libd
 out=$(env -u ZTUTIL_MODULES LD_LIBRARY_PATH="$root/usr/$libdir" "$root/usr/bin/ztsa" \
   --modules "$moduledir" detect "$S/letter.doc" 2>&1) || fail "extracted ztsa detect: $out"
 grep -qF "letter.doc: Word document (format 100" <<<"$out" || fail "extracted ztsa detect: $out"
-say "packages $(cd "$work/debs" && ls ./*.deb | tr '\n' ' ')listed, extracted and run"
+say "packages $(basename "$runtime") $(basename "$dev") $(basename "$tool") listed, extracted and run"
 say "ok"
