@@ -21,6 +21,7 @@ int32_t ZT_CALL MemRead(IOObj *o, void *buf, int32_t count) {
     int64_t n = std::min<int64_t>(count, int64_t(m->data.size()) - m->pos);
     std::memcpy(buf, m->data.data() + m->pos, size_t(n));
     m->pos += n;
+    m->bytesRead += n;
     return int32_t(n);
 }
 int32_t ZT_CALL MemSeek(IOObj *o, int32_t offset, int32_t origin) {

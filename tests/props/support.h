@@ -22,6 +22,7 @@ struct MemIO {
     Bytes data;
     int64_t pos = 0;
     long reads = 0;
+    int64_t bytesRead = 0; // bytes delivered by Read
     long failReadsFrom = 0; // 0: never
     int32_t tellResult = 0; // used when fakeTell is set
     bool fakeTell = false;
