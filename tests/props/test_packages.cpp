@@ -3,8 +3,10 @@
 // every type, and packages that are broken or hostile.
 #include <zip.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 
 #include "fixture.h"
 #include "formats/formats.h"
@@ -582,6 +584,60 @@ TEST(PropsPackages, UnicodeInUseKeepsEveryTextThroughTheLibrary) {
             EXPECT_EQ(EntryText(list, PROPERTY_STANDARD_COUNT), "Acme ?");
             EXPECT_STREQ(list.entries[PROPERTY_STANDARD_COUNT].name, "Client");
         }
+        t->GetSummaryProperties(t.get(), io.io(), &list, 1);
+    }
+}
+
+// Documents that a real writer made: LibreOffice Writer, run headless on this machine, saves a
+// flat ODF document with Persian, emoji and typed user-defined fields as .docx and .odt.
+// Through the detector and the modules, with Unicode in use, every text arrives unit for unit.
+TEST(PropsPackages, RealWriterDocumentsKeepEveryText) {
+    if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "no LibreOffice";
+    zttest::TempDir dir;
+    const std::string meta = R"(<office:meta><dc:title>گزارش سالیانه 😀</dc:title><meta:initial-creator>علی</meta:initial-creator>
+<meta:user-defined meta:name="مشتری">شرکت ی</meta:user-defined>
+<meta:user-defined meta:name="Amount" meta:value-type="float">3.5</meta:user-defined>
+<meta:user-defined meta:name="Approved" meta:value-type="boolean">true</meta:user-defined>
+<meta:user-defined meta:name="Due" meta:value-type="date">2024-03-01T10:20:30</meta:user-defined>
+</office:meta>)";
+    const std::string head = R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:meta="urn:oasis:names:tc:opendocument:xmlns:meta:1.0" xmlns:dc="http://purl.org/dc/elements/1.1/" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.3" )";
+    dir.write("doc.fodt", head + R"(office:mimetype="application/vnd.oasis.opendocument.text">)" + meta +
+                              "<office:body><office:text><text:p>x</text:p></office:text></office:body></office:document>");
+    const std::string run = "cd '" + dir.path() + "' && HOME='" + dir.path() +
+                            "' timeout 100 soffice --headless --norestore -env:UserInstallation=file://" +
+                            dir.path() + "profile --convert-to ";
+    for (const char *cmd : {"docx doc.fodt", "odt doc.fodt"})
+        ASSERT_EQ(std::system((run + cmd + " >/dev/null 2>&1").c_str()), 0) << cmd;
+
+    auto t = zttest::MakeTable();
+    ASSERT_TRUE(t);
+    t->CharsetInUse = CHARSET_UNICODE;
+    for (const char *file : {"doc.docx", "doc.odt"}) {
+        MemIO io(zttest::ReadFile(dir.file(file)));
+        ASSERT_FALSE(io.data.empty()) << file;
+        PropertyList list{};
+        ASSERT_EQ(t->GetSummaryProperties(t.get(), io.io(), &list, 0), 1) << file;
+        EXPECT_EQ(Raw16(reinterpret_cast<const char *>(list.entries[1].value)),
+                  Utf16Le("گزارش سالیانه 😀")) << file;
+        EXPECT_EQ(Raw16(reinterpret_cast<const char *>(list.entries[3].value)), Utf16Le("علی")) << file;
+        // The writer may order the fields its own way: look them up by name.
+        std::map<std::string, const PropertyEntry *> users;
+        for (int32_t i = PROPERTY_STANDARD_COUNT; i < list.count; ++i)
+            if (list.entries[i].present && list.entries[i].name) users[U8(list.entries[i].name)] = &list.entries[i];
+        ASSERT_EQ(users.size(), 4u) << file;
+        ASSERT_TRUE(users.count("مشتری")) << file;
+        EXPECT_EQ(users["مشتری"]->type, PROPTYPE_TEXT);
+        EXPECT_EQ(U8(reinterpret_cast<const char *>(users["مشتری"]->value)), "شرکت ی") << file;
+        ASSERT_TRUE(users.count("Amount") && users.count("Approved") && users.count("Due")) << file;
+        EXPECT_EQ(users["Amount"]->type, PROPTYPE_DOUBLE) << file;
+        double d = 0;
+        std::memcpy(&d, reinterpret_cast<const void *>(users["Amount"]->value), 8);
+        EXPECT_EQ(d, 3.5) << file;
+        EXPECT_EQ(users["Approved"]->type, PROPTYPE_BOOL) << file;
+        EXPECT_NE(users["Approved"]->value, 0) << file;
+        EXPECT_EQ(users["Due"]->type, PROPTYPE_TIME) << file;
+        EXPECT_EQ(Time(reinterpret_cast<const uint8_t *>(users["Due"]->value)), 133537620300000000ull) << file;
         t->GetSummaryProperties(t.get(), io.io(), &list, 1);
     }
 }
