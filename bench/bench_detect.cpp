@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "tests/detect/mem_stream.h"
+#include "tests/common/mem_stream.h"
 #include "ztutil.h"
 
 namespace {

@@ -174,6 +174,23 @@ int32_t FromUnicodeLoop(Pages &pages, const uint8_t *src, int32_t n, uint8_t *ds
     return count;
 }
 
+// Text in CHARSET_UNICODE is already what the conversions produce: its units are copied, in
+// the byte order asked for, as many whole units as the output holds. Input and output may be
+// the same buffer (the copy moves nothing or swaps each unit where it stands).
+int32_t CopyUnits(const uint8_t *src, int32_t n, uint8_t *dst, int32_t cap, bool swap) {
+    int32_t bytes = (n < cap ? n : cap) & ~1;
+    if (!swap) {
+        if (dst != src) std::memmove(dst, src, static_cast<size_t>(bytes));
+        return bytes;
+    }
+    for (int32_t i = 0; i < bytes; i += 2) {
+        uint8_t a = src[i], b = src[i + 1];
+        dst[i] = b;
+        dst[i + 1] = a;
+    }
+    return bytes;
+}
+
 } // namespace
 
 int32_t ZT_CALL CharsetToUnicode(ZAPIServices *t, const TextSpan *in, TextSpan *out,
@@ -188,6 +205,11 @@ int32_t ZT_CALL CharsetToUnicode(ZAPIServices *t, const TextSpan *in, TextSpan *
         return 1;
     }
     int32_t charset = static_cast<int32_t>(t->CharsetInUse);
+    if (charset == CHARSET_UNICODE) {
+        // The source is little-endian; a big-endian result swaps each unit.
+        out->len = CopyUnits(src, n, dst, cap, bigEndian != 0);
+        return 1;
+    }
     // The lead-byte test first (it may load the from-Unicode table), then the table whose pages
     // the characters need.
     LeadRanges lead = LeadRangesOf(t, charset);
@@ -212,6 +234,11 @@ int32_t ZT_CALL UnicodeToCharset(ZAPIServices *t, const TextSpan *in, TextSpan *
         return 1;
     }
     int32_t charset = static_cast<int32_t>(t->CharsetInUse);
+    if (charset == CHARSET_UNICODE) {
+        // The result is little-endian; big-endian input swaps each unit.
+        out->len = CopyUnits(src, n, dst, cap, bigEndian != 0);
+        return 1;
+    }
     Pages pages{LoadTranslationTable(t, charset, true), t, charset, true};
     int32_t dflt = defaultChar & 0xFF;
     out->len = bigEndian ? FromUnicodeLoop<true>(pages, src, n, dst, cap, dflt)

@@ -25,7 +25,8 @@ struct ModuleEntry {
 // One translation-table file (".xtu" to Unicode, ".utx" from Unicode), loaded on demand.
 struct TranslationTable {
     std::FILE *file;        // open "rb" while loaded; pages are read from it on demand
-    int32_t tried;          // 1 once an open was attempted; a failed table is never retried
+    int32_t tried;          // 1 once an open was attempted; a missing or malformed file is not
+                            // tried again, a load that ran out of memory is
     uint8_t *header;        // owned copy of the 40-byte header
     uint32_t leadRanges[2]; // u16 low | u16 high << 16, per range record; 0 when absent
     uint32_t *pageOffsets;  // 256 file offsets by key byte; 0 = no page

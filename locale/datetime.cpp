@@ -132,9 +132,10 @@ const unsigned char kGbMorning[4] = {0xC9, 0xCF, 0xCE, 0xE7};
 const unsigned char kGbAfternoon[4] = {0xCF, 0xC2, 0xCE, 0xE7};
 const unsigned char kBig5Morning[4] = {0xA4, 0x57, 0xA4, 0xC8};
 const unsigned char kBig5Afternoon[4] = {0xA4, 0x55, 0xA4, 0xC8};
-// Japanese era names (Shift-JIS): 明治 大正 昭和 平成
-const unsigned char kEraNames[4][4] = {
-    {0x96, 0xBE, 0x8E, 0xA1}, {0x91, 0xE5, 0x90, 0xB3}, {0x8F, 0xBA, 0x98, 0x61}, {0x95, 0xBD, 0x90, 0xAC}};
+// Japanese era names (Shift-JIS): 明治 大正 昭和 平成 令和
+const unsigned char kEraNames[5][4] = {{0x96, 0xBE, 0x8E, 0xA1}, {0x91, 0xE5, 0x90, 0xB3},
+                                       {0x8F, 0xBA, 0x98, 0x61}, {0x95, 0xBD, 0x90, 0xAC},
+                                       {0x97, 0xDF, 0x98, 0x61}};
 // Republic of China calendar (Big5): 中 華 民 國 元 前
 const unsigned char kRocZhong[2] = {0xA4, 0xA4}, kRocHua[2] = {0xB5, 0xD8}, kRocMin[2] = {0xA5, 0xC1},
                     kRocGuo[2] = {0xB0, 0xEA}, kRocYuan[2] = {0xA4, 0xB8}, kRocQian[2] = {0xAB, 0x65};
@@ -385,7 +386,8 @@ bool RocPattern(Text &out, int64_t year, bool full) {
         a.num(n).ch(*y);
         tmpl = full ? "%c%c%c%c%c%c%c%c%d%c%c%%#m%c%c%%#d%c%c" : "%c%c%c%c%d%c%c%%#m%c%c%%#d%c%c";
     } else {
-        a.ch(kRocQian).num(1911 - year).ch(*y);
+        // The calendar has no year 0: 1911 is the first year before it (民國前1年).
+        a.ch(kRocQian).num(1912 - year).ch(*y);
         tmpl = full ? "%c%c%c%c%c%c%c%c%c%c%d%c%c%%#m%c%c%%#d%c%c"
                     : "%c%c%c%c%c%c%d%c%c%%#m%c%c%%#d%c%c";
     }
@@ -411,13 +413,17 @@ bool EraPattern(Text &out, const int32_t *r, int64_t year, bool names) {
     } else if (year < 1989 || (year == 1989 && month == 1 && day <= 7)) {
         era = 2;
         eraYear = year - 1925;
-    } else {
+    } else if (year < 2019 || (year == 2019 && month < 5)) {
         era = 3;
         eraYear = year - 1988;
+    } else {
+        // Reiwa began on 1 May 2019.
+        era = 4;
+        eraYear = year - 2018;
     }
     if (!names) {
-        static const char *const kLetterTemplates[4] = {"M%d.%%m.%%d", "T%d.%%m.%%d",
-                                                        "S%d.%%m.%%d", "H%d.%%m.%%d"};
+        static const char *const kLetterTemplates[5] = {"M%d.%%m.%%d", "T%d.%%m.%%d", "S%d.%%m.%%d",
+                                                        "H%d.%%m.%%d", "R%d.%%m.%%d"};
         return Fill(out, kLetterTemplates[era], Args().num(eraYear));
     }
     const unsigned char(*c)[2] = kChars[kShiftJisSet];

@@ -450,3 +450,53 @@ TEST(CharsetsGenerated, LongTextMatchesShortPieces) {
 }
 
 } // namespace
+
+// With CHARSET_UNICODE in use there is no table to consult: both directions hand the units on,
+// in the byte order asked for, whole units only, and ConvertCharset into it yields the text as
+// UTF-16LE. A host reads every text without loss this way.
+TEST_F(CharsetsConvert, UnicodeInUseCopiesUnits) {
+    const std::string le("A\0\xAC\x06\xCC\x06", 6); // "A", U+06AC, U+06CC
+    const std::string be("\0A\x06\xAC\x06\xCC", 6);
+    struct Row {
+        const char *what;
+        bool toUnicode;
+        std::string in;
+        int bigEndian, cap;
+        std::string want;
+    } rows[] = {
+        {"to Unicode, little-endian", true, le, 0, -1, le},
+        {"to Unicode, big-endian swaps", true, le, 1, -1, be},
+        {"from Unicode, little-endian", false, le, 0, -1, le},
+        {"from big-endian Unicode", false, be, 1, -1, le},
+        {"an odd final byte is half a unit", false, le + "x", 0, -1, le},
+        {"only whole units fit", true, le, 0, 5, le.substr(0, 4)},
+        {"default characters are never needed", false, std::string("\xFF\xFF", 2), 0, -1,
+         std::string("\xFF\xFF", 2)},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        std::string got = r.toUnicode ? toU(CHARSET_UNICODE, r.in, '?', r.bigEndian, r.cap)
+                                      : fromU(CHARSET_UNICODE, r.in, '?', r.bigEndian, r.cap);
+        EXPECT_EQ(got, r.want);
+    }
+
+    // In place, as the property reader converts.
+    std::string buf = be;
+    t->CharsetInUse = CHARSET_UNICODE;
+    TextSpan span{buf.data(), 6};
+    EXPECT_EQ(t->UnicodeToCharset(t, &span, &span, '?', 1), 1);
+    EXPECT_EQ(span.len, 6);
+    EXPECT_EQ(buf, le);
+
+    // ConvertCharset from a table's set into Unicode (0x80 has no mapping in the fixture's
+    // table, so the default character stands for it), and from Unicode into Unicode.
+    char out[32];
+    TextSpan in{const_cast<char *>("A\xE9\x80"), 3}, o{out, 32};
+    EXPECT_EQ(t->ConvertCharset(t, CHARSET_CP1252, &in, &o, '?'), 1);
+    EXPECT_EQ(S(out, static_cast<size_t>(o.len)), std::string("A\0\xE9\0?\0", 6));
+    in = {const_cast<char *>(le.data()), 6};
+    o = {out, 32};
+    EXPECT_EQ(t->ConvertCharset(t, CHARSET_UNICODE, &in, &o, '?'), 1);
+    EXPECT_EQ(S(out, static_cast<size_t>(o.len)), le);
+    EXPECT_EQ(t->CharsetInUse, CHARSET_UNICODE);
+}

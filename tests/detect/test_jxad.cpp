@@ -102,10 +102,13 @@ TEST(Jxad, UnrecognisedInputClearsAStaleVerdict) {
 
 // Every sample cut at the lengths where parsers go wrong: inside a signature, at the end of the
 // compound header, halfway, one byte short. Containers cut short are not recognised; nothing
-// crashes or reads out of bounds (the sanitizer run checks that).
+// crashes or reads out of bounds (the sanitizer run checks that). The one exception is a
+// compound file whose last sector is cut: the missing bytes read as zeros, as the writers that
+// trim the file expect, and the samples end in a zero byte, so one byte short is still whole.
 TEST(Jxad, CutSamplesAreSafe) {
     for (const auto &c : zttest::kSamples) {
         std::string s = Sample(c.file);
+        const bool compound = s.compare(0, 4, "\xD0\xCF\x11\xE0") == 0;
         for (size_t len : {size_t{1}, size_t{4}, size_t{7}, size_t{8}, size_t{21}, size_t{100},
                            size_t{511}, size_t{512}, s.size() / 2, s.size() - 1}) {
             if (len >= s.size()) continue;
@@ -115,7 +118,10 @@ TEST(Jxad, CutSamplesAreSafe) {
                              name.find(".xl") != std::string::npos ||
                              name.find(".ppt") != std::string::npos ||
                              name.find(".od") != std::string::npos;
-            if (container) {
+            if (compound && len == s.size() - 1) {
+                ASSERT_EQ(s.back(), '\0') << c.file;
+                ExpectCase(c, g);
+            } else if (container) {
                 EXPECT_EQ(g.result, 0) << c.file << " cut to " << len;
             }
         }
