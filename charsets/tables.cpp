@@ -5,11 +5,13 @@
 // page index are read then, each page when a character first needs it, and everything is kept
 // until the services table goes. Files come from the module directory and may be damaged or
 // hostile, so every count is checked before it is used to read or allocate.
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 
 #include "charsets/charsets.h"
+#include "core/bytes.h"
 
 namespace zt {
 
@@ -18,9 +20,7 @@ namespace {
 constexpr int32_t kHeaderSize = 40;
 constexpr int kKeys = 256;
 
-uint32_t Le32(const uint8_t *p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
+using ztb::Le32;
 
 bool ReadExactly(std::FILE *f, void *buf, size_t n) { return std::fread(buf, 1, n, f) == n; }
 
@@ -72,13 +72,21 @@ TranslationTable *LoadTranslationTable(ZAPIServices *t, int32_t charsetId, bool 
                           name, fromUnicode ? ".utx" : ".xtu");
     if (n < 0 || n >= kPathSize) return nullptr;
     r->file = FileOpen(path, "rb", t->FileContext);
-    if (!r->file) return nullptr;
+    if (!r->file) {
+        // A missing or unreadable file stays failed for the table's life; a lack of memory or of
+        // descriptors passes, and the next use opens it again.
+        if (errno == ENOMEM || errno == EMFILE || errno == ENFILE) r->tried = 0;
+        return nullptr;
+    }
 
     r->header = static_cast<uint8_t *>(Alloc(t, kHeaderSize));
     r->pageOffsets = static_cast<uint32_t *>(Alloc(t, kKeys * 4));
     r->pages = static_cast<uint8_t **>(Alloc(t, kKeys * static_cast<int32_t>(sizeof(uint8_t *))));
     if (!r->header || !r->pageOffsets || !r->pages) {
+        // Running out of memory says nothing about the file: the next use tries again, so a
+        // passing shortage does not turn every later text into default characters.
         DropTable(t, r);
+        r->tried = 0;
         return nullptr;
     }
     std::memset(r->pageOffsets, 0, kKeys * 4);

@@ -25,7 +25,8 @@ struct ModuleEntry {
 // One translation-table file (".xtu" to Unicode, ".utx" from Unicode), loaded on demand.
 struct TranslationTable {
     std::FILE *file;        // open "rb" while loaded; pages are read from it on demand
-    int32_t tried;          // 1 once an open was attempted; a failed table is never retried
+    int32_t tried;          // 1 once an open was attempted; a missing or malformed file is not
+                            // tried again, a load that ran out of memory is
     uint8_t *header;        // owned copy of the 40-byte header
     uint32_t leadRanges[2]; // u16 low | u16 high << 16, per range record; 0 when absent
     uint32_t *pageOffsets;  // 256 file offsets by key byte; 0 = no page
@@ -121,7 +122,10 @@ void ReleaseTranslationTables(ZAPIServices *t);
 char *ZT_CALL DuplicateString(ZAPIServices *t, const char *s);
 // core/files.cpp: the internal file primitives; `context` is the table's FileContext, ignored.
 int FileAccess(const char *path, int mode, ZTWord context);
+// Opens a regular file only, without waiting on the name, close-on-exec (ztp::OpenRegularFile).
 std::FILE *FileOpen(const char *path, const char *mode, ZTWord context);
+// Opens whatever the name is (a host's output may be a pipe), close-on-exec.
+std::FILE *FileOpenOutput(const char *path, const char *mode, ZTWord context);
 int FileClose(std::FILE *f); // 0, or -1 with errno set
 int FileRemove(const char *path, ZTWord context);
 // core/small.cpp: the date and time stamps of a given broken-down time.

@@ -9,6 +9,7 @@
 
 #include "formats/formats.h"
 #include "formats/propset.h"
+#include "core/bytes.h"
 
 namespace zt {
 
@@ -56,9 +57,7 @@ constexpr uint32_t VT_I2 = 2, VT_I4 = 3, VT_R8 = 5, VT_BOOL = 11, VT_LPSTR = 30,
 // really holds that many bytes.
 constexpr uint32_t kTrustedLength = 64 * 1024;
 
-uint32_t Le32(const uint8_t *p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
+using ztb::Le32;
 
 // The reader's view of one open compound file.
 struct Doc {

@@ -1,4 +1,4 @@
-// Fuzzes the summary reader of "ztdocsa.dll" and "ztsssa.dll" (its source is compiled in) through
+// Fuzzes the summary reader of "ztdocsa.dll" and "ztsssa.dll" (its library is linked in) through
 // its reader interface. The first byte picks what the rest is: a whole package read through an
 // IOObj (0), or the text of docProps/core.xml (1), core.xml and app.xml split at the first zero
 // byte (2) or meta.xml (3), stored into a fresh package here, so that the XML handling and the
@@ -12,7 +12,7 @@
 #include <string>
 
 #include "fuzz/fuzz_common.h"
-#include "modules/summary_common/summary_reader.cpp"
+#include "modules/summary_common/summary_reader.h"
 
 namespace {
 

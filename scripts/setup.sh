@@ -7,8 +7,9 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libmagic-dev libicu-dev libfontconfig-dev libfreetype-dev libpng-dev
   libzip-dev libxml2-dev libexpat1-dev
+  libqpdf-dev libimage-exiftool-perl
   fonts-liberation2 fonts-dejavu-core fonts-ipafont-gothic
-  locales-all python3 python3-olefile libgsf-bin file
+  locales locales-all python3 python3-olefile libgsf-bin file
 )
 
 missing=()

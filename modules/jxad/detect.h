@@ -43,6 +43,9 @@ private:
     int64_t size_ = -1;
 };
 
+// The detector is handed no memory record: the shared readers get one over the module's heap.
+MemoryOps *HeapMemory();
+
 constexpr size_t kHeadSize = 8192; // bytes of the head that the broad identification sees
 
 // Compound files: fills v and returns true when the head is a compound file header (whether or

@@ -1,10 +1,11 @@
-// Summary properties of OOXML and ODF packages. libzip reads the container through a source
-// over the IOObj; expat parses the parts. Parts are read only up to kMaxPart bytes, so a
+// Summary properties of OOXML and ODF packages. The modules' ZIP reader reads the container
+// through the IOObj; expat parses the parts. Parts are read only up to kMaxPart bytes, so a
 // package whose metadata part inflates without end costs a bounded amount of memory.
 #include "modules/summary_common/summary_reader.h"
 
+#include "modules/common/zip_io.h"
+
 #include <expat.h>
-#include <zip.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +19,7 @@ namespace ztsum {
 
 namespace {
 
-constexpr zip_uint64_t kMaxPart = 4u << 20;
+constexpr uint64_t kMaxPart = 4u << 20;
 
 const char kNsDc[] = "http://purl.org/dc/elements/1.1/";
 const char kNsDcTerms[] = "http://purl.org/dc/terms/";
@@ -37,87 +38,10 @@ struct Context {
     int32_t charset; // of the texts handed out by the last Summary
 };
 
-// ---- The zip source over the IOObj. ----
-
-struct Source {
-    IOObj *io;
-    zip_uint64_t size;
-    zip_uint64_t pos;
-    zip_error_t error;
-};
-
-zip_int64_t SourceCallback(void *user, void *data, zip_uint64_t len, zip_source_cmd_t cmd) {
-    Source *s = static_cast<Source *>(user);
-    switch (cmd) {
-    case ZIP_SOURCE_OPEN:
-        s->pos = 0;
-        return 0;
-    case ZIP_SOURCE_READ: {
-        if (len > 0x7FFFFFFF) len = 0x7FFFFFFF;
-        if (s->pos >= s->size || len == 0) return 0;
-        if (!s->io->Seek(s->io, static_cast<int32_t>(s->pos), IO_SEEK_SET)) {
-            zip_error_set(&s->error, ZIP_ER_SEEK, 0);
-            return -1;
-        }
-        zip_uint64_t want = len < s->size - s->pos ? len : s->size - s->pos;
-        int32_t n = s->io->Read(s->io, data, static_cast<int32_t>(want));
-        if (n < 0 || zip_uint64_t(n) > want) {
-            zip_error_set(&s->error, ZIP_ER_READ, 0);
-            return -1;
-        }
-        s->pos += zip_uint64_t(n);
-        return n;
-    }
-    case ZIP_SOURCE_CLOSE:
-        return 0;
-    case ZIP_SOURCE_STAT: {
-        zip_stat_t *st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &s->error);
-        if (!st) return -1;
-        zip_stat_init(st);
-        st->size = s->size;
-        st->valid |= ZIP_STAT_SIZE;
-        return sizeof(*st);
-    }
-    case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&s->error, data, len);
-    case ZIP_SOURCE_SEEK: {
-        zip_int64_t to = zip_source_seek_compute_offset(s->pos, s->size, data, len, &s->error);
-        if (to < 0) return -1;
-        s->pos = zip_uint64_t(to);
-        return 0;
-    }
-    case ZIP_SOURCE_TELL:
-        return zip_int64_t(s->pos);
-    case ZIP_SOURCE_SUPPORTS:
-        return ZIP_SOURCE_SUPPORTS_SEEKABLE;
-    case ZIP_SOURCE_FREE:
-        return 0;
-    default:
-        zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
-        return -1;
-    }
-}
-
 // Reads a whole part; false when it is missing, unreadable or larger than kMaxPart (a part cut
 // short would be parsed as something the document does not say).
-bool ReadPart(zip_t *z, const char *name, std::string *out) {
-    zip_stat_t st;
-    if (zip_stat(z, name, 0, &st) != 0) return false;
-    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> f(zip_fopen(z, name, 0), zip_fclose);
-    if (!f) return false;
-    out->clear();
-    char buf[8192];
-    zip_int64_t n;
-    bool ok = true;
-    while ((n = zip_fread(f.get(), buf, sizeof buf)) > 0) {
-        if (out->size() + zip_uint64_t(n) > kMaxPart) {
-            ok = false;
-            break;
-        }
-        out->append(buf, size_t(n));
-    }
-    if (n < 0) ok = false;
-    return ok;
+bool ReadPart(ztc::ZipReader &zip, const char *name, ztc::ZipBuffer *out) {
+    return zip.Read(name, kMaxPart, out) == ztc::ZipStatus::Ok;
 }
 
 // ---- XML: the text of every leaf element, and the attributes worth keeping. ----
@@ -201,7 +125,7 @@ void XMLCALL OnText(void *user, const XML_Char *s, int len) {
     });
 }
 
-bool ParseXml(const std::string &doc, Values *values) {
+bool ParseXml(const ztc::ZipBuffer &doc, Values *values) {
     std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)> owned(
         XML_ParserCreateNS("UTF-8", ' '), XML_ParserFree);
     XML_Parser parser = owned.get();
@@ -340,38 +264,19 @@ int32_t ZT_CALL Open(void *context, IOObj *stream, DetectInfo *info, int32_t a, 
     if (status) *status = 1;
     if (!c || !stream || !stream->Read || !stream->Seek || !stream->Tell) return 0;
     try {
-        Source src{stream, 0, 0, {}};
-        zip_error_init(&src.error);
-        if (!stream->Seek(stream, 0, IO_SEEK_END)) return 0;
-        int32_t end = stream->Tell(stream);
-        if (end <= 0) return 0;
-        src.size = zip_uint64_t(end);
-        zip_error_t err;
-        zip_error_init(&err);
-        zip_source_t *zs = zip_source_function_create(SourceCallback, &src, &err);
-        if (!zs) return 0;
-        std::unique_ptr<zip_t, decltype(&zip_discard)> z(zip_open_from_source(zs, ZIP_RDONLY, &err),
-                                                         zip_discard);
-        if (!z) {
-            zip_source_free(zs);
-            zip_error_fini(&err);
-            zip_error_fini(&src.error);
-            return 0;
-        }
+        ztc::ZipReader zip(&c->table->Memory);
+        if (!zip.Open(stream)) return 0;
         c->values.clear();
-        std::string part;
+        ztc::ZipBuffer part;
         bool found = false;
-        if (ReadPart(z.get(), "docProps/core.xml", &part)) {
+        if (ReadPart(zip, "docProps/core.xml", &part)) {
             found = ParseXml(part, &c->values) || found;
             c->odf = false;
-            if (ReadPart(z.get(), "docProps/app.xml", &part)) ParseXml(part, &c->values);
-        } else if (ReadPart(z.get(), "meta.xml", &part)) {
+            if (ReadPart(zip, "docProps/app.xml", &part)) ParseXml(part, &c->values);
+        } else if (ReadPart(zip, "meta.xml", &part)) {
             found = ParseXml(part, &c->values);
             c->odf = true;
         }
-        z.reset();
-        zip_error_fini(&err);
-        zip_error_fini(&src.error);
         if (!found) return 0;
         if (status) *status = 0;
         return 1;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 
 #include "charsets/charsets.h"
 #include "counting_host.h"
@@ -384,6 +385,91 @@ TEST_F(CharsetsTables, AllocationFailureWhileLoading) {
         [&](long n) { EXPECT_EQ(host.liveBlocks(), 0) << "failing call " << n << host.report(); });
     EXPECT_GT(failures, 3);
     EXPECT_EQ(host.badFrees(), 0);
+}
+
+// Running out of memory while a table loads is passing: the next use loads it, and converts
+// correctly. For every allocation that can fail, a failed conversion is followed by a good one,
+// in both directions, and nothing is left allocated.
+TEST_F(CharsetsTables, LoadFailedForMemoryIsTriedAgainAtTheNextUse) {
+    write("cp932.xtu", zttest::DbcsToUnicode());
+    write("cp932.utx", zttest::DbcsFromUnicode());
+    zttest::CountingHost host;
+    struct Case {
+        const char *what;
+        bool toUnicode;
+        std::string in, good;
+    };
+    const Case cases[] = {
+        {"to Unicode", true, "A\x82\xA0", std::string("A\0\x41\x30", 4)},
+        {"from Unicode", false, std::string("A\0\x41\x30", 4), "A\x82\xA0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto convert = [&](ZAPIServices *t) {
+            char buf[16];
+            TextSpan in{const_cast<char *>(c.in.data()), static_cast<int32_t>(c.in.size())},
+                out{buf, 16};
+            int32_t rc = c.toUnicode ? t->CharsetToUnicode(t, &in, &out, '?', 0)
+                                     : t->UnicodeToCharset(t, &in, &out, '?', 0);
+            EXPECT_EQ(rc, 1);
+            return std::string(buf, static_cast<size_t>(out.len));
+        };
+        // The services table is made without failures; the Nth allocation of the conversion
+        // fails, for N = 1, 2, ... until a conversion needs no more than N - 1.
+        long failures = 0;
+        for (long n = 1; n < 100; ++n) {
+            host.reset();
+            zttest::TablePtr tp = zttest::MakeTable(host.ops(), dir.path());
+            ASSERT_TRUE(tp);
+            ZAPIServices *t = tp.get();
+            t->CharsetInUse = 1;
+            host.failAt(n);
+            std::string first = convert(t);
+            bool failed = host.failed();
+            host.reset();
+            if (!failed) {
+                EXPECT_EQ(first, c.good);
+                break;
+            }
+            ++failures;
+            // The failure may have cost the first conversion characters; the next one is whole,
+            // and the tables it needs are loaded, not given up.
+            EXPECT_EQ(convert(t), c.good) << "failing allocation " << n;
+            const zt::TranslationTable &used =
+                c.toUnicode ? t->State->ToUnicodeTables[0] : t->State->FromUnicodeTables[0];
+            EXPECT_NE(used.file, nullptr) << n;
+            tp.reset();
+            EXPECT_EQ(host.liveBlocks(), 0) << "failing allocation " << n << host.report();
+        }
+        // Loading takes three allocations per table, and pages one each.
+        EXPECT_GE(failures, 4);
+    }
+    EXPECT_EQ(host.badFrees(), 0);
+}
+
+// Out of descriptors is passing too: the table opens at the next use once one is free again.
+TEST_F(CharsetsTables, OpenFailedForDescriptorsIsTriedAgain) {
+    write("cp932.xtu", zttest::DbcsToUnicode());
+    write("cp932.utx", zttest::DbcsFromUnicode());
+    ZAPIServices *t = open();
+    t->CharsetInUse = 1;
+    auto convert = [&] {
+        char buf[16];
+        TextSpan in{const_cast<char *>("A\x82\xA0"), 3}, out{buf, 16};
+        t->CharsetToUnicode(t, &in, &out, '?', 0);
+        return std::string(buf, static_cast<size_t>(out.len));
+    };
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = 3; // only standard input, output and error: every new descriptor is refused
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::string starved = convert();
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_EQ(starved, std::string("?\0?\0?\0", 6));
+    EXPECT_EQ(from(1).tried, 0);
+    EXPECT_EQ(to(1).tried, 0);
+    EXPECT_EQ(convert(), std::string("A\0\x41\x30", 4));
 }
 
 TEST(CharsetsGenerated, EastAsianLeadRanges) {

@@ -31,49 +31,49 @@ const SetInfo kInfo[48] = {
     {"CP936", "ICU windows-936-2000", "GBK; lead bytes 0x81-0xFE."},
     {"CP950", "ICU windows-950-2000", "Big5 as Windows has it; lead bytes 0x81-0xFE."},
     {"CP949", "ICU windows-949-2000", "Unified Hangul Code; lead bytes 0x81-0xFE."},
-    {"CP1250", "ICU windows-1250", ""},
-    {"CP1251", "ICU windows-1251", ""},
-    {"CP1252", "ICU windows-1252", ""},
-    {"CP1253", "ICU windows-1253", ""},
-    {"CP1254", "ICU windows-1254", ""},
-    {"CP1255", "ICU windows-1255", ""},
-    {"CP1256", "ICU windows-1256", ""},
-    {"CP1257", "ICU windows-1257", ""},
-    {"CP1258", "ICU windows-1258", "Vietnamese with combining marks: each code is one unit; no composition."},
-    {"ISO-8859-1", "ICU ISO-8859-1", ""},
-    {"ISO-8859-2", "ICU ISO-8859-2", ""},
-    {"ISO-8859-3", "ICU ISO-8859-3", ""},
-    {"ISO-8859-4", "ICU ISO-8859-4", ""},
-    {"ISO-8859-5", "ICU ISO-8859-5", ""},
-    {"ISO-8859-6", "ICU ISO-8859-6", ""},
-    {"ISO-8859-7", "ICU ISO-8859-7", ""},
-    {"ISO-8859-8", "ICU ISO-8859-8", ""},
-    {"ISO-8859-9", "ICU ISO-8859-9", ""},
-    {"CP437", "ICU ibm-437", "0x00-0x7F are ASCII (IBM's rotation of 0x1A, 0x1C, 0x7F undone)."},
-    {"CP737", "ICU ibm-737", "0x00-0x7F are ASCII (IBM's rotation of 0x1A, 0x1C, 0x7F undone)."},
-    {"CP775", "ICU ibm-775", "0x00-0x7F are ASCII (IBM's rotation of 0x1A, 0x1C, 0x7F undone)."},
-    {"CP850", "ICU ibm-850", "0x00-0x7F are ASCII (IBM's rotation of 0x1A, 0x1C, 0x7F undone)."},
-    {"IBM851", "ICU ibm-851", "0x00-0x7F are ASCII (IBM's rotation of 0x1A, 0x1C, 0x7F undone)."},
-    {"CP852", "ICU ibm-852", "0x00-0x7F are ASCII (IBM's rotation of 0x1A, 0x1C, 0x7F undone)."},
-    {"CP855", "ICU ibm-855", "0x00-0x7F are ASCII (IBM's rotation of 0x1A, 0x1C, 0x7F undone)."},
-    {"CP857", "ICU ibm-857", "0x00-0x7F are ASCII (IBM's rotation of 0x1A, 0x1C, 0x7F undone)."},
-    {"CP860", "ICU ibm-860", "0x00-0x7F are ASCII (IBM's rotation of 0x1A, 0x1C, 0x7F undone)."},
-    {"CP861", "ICU ibm-861", "0x00-0x7F are ASCII (IBM's rotation of 0x1A, 0x1C, 0x7F undone)."},
-    {"CP862", "ICU ibm-862", "0x00-0x7F are ASCII (IBM's rotation of 0x1A, 0x1C, 0x7F undone)."},
-    {"CP863", "ICU ibm-863", "0x00-0x7F are ASCII (IBM's rotation of 0x1A, 0x1C, 0x7F undone)."},
-    {"CP864", "ICU ibm-864_X110-1999", "0x00-0x7F are ASCII (IBM's rotation of 0x1A, 0x1C, 0x7F undone); 0x25 is the ASCII percent sign."},
-    {"CP865", "ICU ibm-865", "0x00-0x7F are ASCII (IBM's rotation of 0x1A, 0x1C, 0x7F undone)."},
-    {"CP866", "ICU ibm-866", "0x00-0x7F are ASCII (IBM's rotation of 0x1A, 0x1C, 0x7F undone)."},
-    {"CP869", "ICU ibm-869", "0x00-0x7F are ASCII (IBM's rotation of 0x1A, 0x1C, 0x7F undone)."},
-    {"WINDOWS-874", "ICU windows-874-2000", "Thai as Windows has it."},
-    {"MACINTOSH", "ICU macos-0_2-10.2", "\"macdoc\" is Mac OS Roman, the text encoding of Macintosh documents and PDF's MacRomanEncoding; 0xDB is the euro sign (Mac OS 8.5 and later) where older tables have the currency sign."},
-    {"CP1252", "ICU windows-1252", "\"windoc\" is the Windows document encoding, Windows-1252 (PDF's WinAnsiEncoding); the same tables as cp1252."},
+    {"CP1250", "Python codec cp1250", ""},
+    {"CP1251", "Python codec cp1251", ""},
+    {"CP1252", "Python codec cp1252", ""},
+    {"CP1253", "Python codec cp1253", ""},
+    {"CP1254", "Python codec cp1254", ""},
+    {"CP1255", "Python codec cp1255", ""},
+    {"CP1256", "Python codec cp1256", ""},
+    {"CP1257", "Python codec cp1257", ""},
+    {"CP1258", "Python codec cp1258", "Vietnamese with combining marks: each code is one unit; no composition."},
+    {"ISO-8859-1", "Python codec iso8859_1", ""},
+    {"ISO-8859-2", "Python codec iso8859_2", ""},
+    {"ISO-8859-3", "Python codec iso8859_3", ""},
+    {"ISO-8859-4", "Python codec iso8859_4", ""},
+    {"ISO-8859-5", "Python codec iso8859_5", ""},
+    {"ISO-8859-6", "Python codec iso8859_6", ""},
+    {"ISO-8859-7", "Python codec iso8859_7", ""},
+    {"ISO-8859-8", "Python codec iso8859_8", ""},
+    {"ISO-8859-9", "Python codec iso8859_9", ""},
+    {"CP437", "Python codec cp437", ""},
+    {"CP737", "Python codec cp737", ""},
+    {"CP775", "Python codec cp775", ""},
+    {"CP850", "Python codec cp850", ""},
+    {"IBM851", "glibc charmap IBM851", "Python has no codec for code page 851: the table comes from glibc's charmap, and the comparison is with glibc's converter for it, which is built separately."},
+    {"CP852", "Python codec cp852", ""},
+    {"CP855", "Python codec cp855", ""},
+    {"CP857", "Python codec cp857", ""},
+    {"CP860", "Python codec cp860", ""},
+    {"CP861", "Python codec cp861", ""},
+    {"CP862", "Python codec cp862", ""},
+    {"CP863", "Python codec cp863", ""},
+    {"CP864", "Python codec cp864", "0x25 is the Arabic percent sign, as Windows has it."},
+    {"CP865", "Python codec cp865", ""},
+    {"CP866", "Python codec cp866", ""},
+    {"CP869", "Python codec cp869", ""},
+    {"WINDOWS-874", "Python codec cp874", "Thai as Windows has it."},
+    {"MACINTOSH", "Python codec mac_roman", "\"macdoc\" is Mac OS Roman, the text encoding of Macintosh documents and PDF's MacRomanEncoding; 0xDB is the euro sign (Mac OS 8.5 and later) where older tables have the currency sign."},
+    {"CP1252", "Python codec cp1252", "\"windoc\" is the Windows document encoding, Windows-1252 (PDF's WinAnsiEncoding); the same tables as cp1252."},
     {nullptr, "data/charsets/stdenc.txt (published table)", "Adobe StandardEncoding. No converter on the system knows it; compared with ISO-8859-1 for the codes they share by design."},
     {nullptr, "data/charsets/pdfdoc.txt (published table)", "PDFDocEncoding. No converter on the system knows it; compared with ISO-8859-1, which it follows in 0x20-0x7E and 0xA1-0xFF."},
-    {"IBM037", "ICU ibm-37", "EBCDIC US/Canada."},
-    {"IBM1026", "ICU ibm-1026", "EBCDIC Turkish."},
-    {"IBM500", "ICU ibm-500", "EBCDIC International."},
-    {"IBM875", "ICU ibm-875", "EBCDIC Greek."},
+    {"IBM037", "Python codec cp037", "EBCDIC US/Canada."},
+    {"IBM1026", "Python codec cp1026", "EBCDIC Turkish."},
+    {"IBM500", "Python codec cp500", "EBCDIC International."},
+    {"IBM875", "Python codec cp875", "EBCDIC Greek. Python's codec fills the codes it leaves undefined with SUB (U+001A) besides the SUB code 0x3F itself; those codes are undefined here."},
     {nullptr, "ICU LMBCS-1", "Lotus Multi-Byte Character Set, default group 1 (code page 850). The tables hold the one-byte characters and the two-byte characters of groups 0x01-0x08 and 0x0B-0x0F. Missing: the three-byte characters of the double-byte groups 0x10-0x13 (Japanese, Korean, Chinese) and of the Unicode group 0x14, which the two-byte table format cannot hold; their group bytes are lead bytes (0x01-0x08 and 0x0B-0x14), so such a character reads as one unmapped character and one stray byte. glibc has no LMBCS: one-byte codes are compared with CP850, two-byte codes of the groups with the group's code page."},
 };
 
@@ -133,30 +133,26 @@ struct SetReport {
     std::vector<Diff> diffs;
 };
 
-// Pairs of characters that the two converters' tables give the same code, and why.
+// The differences that remain, set by set, with the reason: the pair of characters (or codes,
+// for an encoding difference; -1 for none) that the library and glibc give. Any difference that
+// neither this list nor a rule in Reason explains fails the test.
 struct KnownPair {
+    int id;
     int32_t lib, other;
     const char *why;
 };
 const KnownPair kPairs[] = {
-    {0x03BC, 0x00B5, "IBM's table has the Greek small letter mu, glibc's the micro sign"},
-    {0x039C, 0x039D, "the two tables have Mu and Nu the other way round"},
-    {0x039D, 0x039C, "the two tables have Mu and Nu the other way round"},
-    {0x00B8, 0x02DB, "IBM's table has the cedilla, glibc's the ogonek"},
-    {0x0387, 0x00B7, "IBM's table has the Greek ano teleia, glibc's the middle dot it is equivalent to"},
-    {0x00B4, 0x0384, "IBM's table has the acute accent, glibc's the Greek tonos"},
-    {0x0025, 0x066A, "ICU's table has the ASCII percent sign, glibc's the Arabic percent sign"},
-    {0xFEC3, 0xFEC1, "the tables differ in the presentation form of Arabic tah (initial against isolated)"},
-    {0xFEC7, 0xFEC5, "the tables differ in the presentation form of Arabic zah (initial against isolated)"},
-    {0xFE7C, 0x0651, "ICU's table has the isolated shadda presentation form, glibc's the combining shadda"},
-    {0x2206, 0x0394, "Apple's current table has the increment sign, older tables Greek capital delta"},
-    {0xF8FF, 0xE01E, "the Apple logo: Apple's private-use U+F8FF against glibc's own private-use character"},
-    {0x20BA, 0x00AA, "ICU's table has the Turkish lira sign (added by IBM in 2012), glibc's the older feminine ordinal"},
-    {0x00AF, 0x2014, "IBM's table has the macron, glibc's the em dash"},
-    {0x00A0, 0x2207, "IBM's table has the no-break space, glibc's the nabla"},
-    {0x001C, 0x001A, "ICU's cp932 table rotates the controls 0x1A, 0x1C, 0x7F as IBM's PC tables do"},
-    {0x007F, 0x001C, "ICU's cp932 table rotates the controls 0x1A, 0x1C, 0x7F as IBM's PC tables do"},
-    {0x001A, 0x007F, "ICU's cp932 table rotates the controls 0x1A, 0x1C, 0x7F as IBM's PC tables do"},
+    {40, 0x2206, 0x0394, "Python's codec follows Apple's current table, which has the increment sign; glibc's has Greek capital delta, as Apple's tables before Mac OS 8.5"},
+    {40, 0xF8FF, 0xE01E, "the Apple logo: Apple's private-use U+F8FF against glibc's own private-use character"},
+    {45, 0x00B8, 0x02DB, "Python's codec follows Microsoft's table, which has the cedilla; glibc's IBM table has the ogonek"},
+    {45, 0x00AF, 0x2014, "Python's codec follows Microsoft's table, which has the macron; glibc's IBM table has the em dash"},
+    {47, 0x007C, -1, "Python's codec follows Microsoft's table, which has the vertical line; glibc's IBM table leaves the code undefined"},
+    {47, 0x00A0, 0x2207, "Python's codec follows Microsoft's table, which has the no-break space; glibc's IBM table has the nabla"},
+    {47, 0x0387, 0x00B7, "Python's codec follows Microsoft's table, which has the Greek ano teleia; glibc's IBM table has the middle dot it is equivalent to"},
+    {48, 0x039C, 0x039D, "ICU's LMBCS has Mu and Nu of group 0x02 (code page 851) the other way round"},
+    {48, 0x039D, 0x039C, "ICU's LMBCS has Mu and Nu of group 0x02 (code page 851) the other way round"},
+    {48, 0x00B8, 0x02DB, "ICU's LMBCS has IBM's cedilla in group 0x02 (code page 851), glibc the ogonek"},
+    {48, -1, 0x00AC, "ICU's LMBCS has IBM's code page 852 in group 0x06, which leaves 0xAA undefined where Windows has the not sign"},
 };
 
 bool Pua(int32_t u) { return u >= 0xE000 && u <= 0xF8FF; }
@@ -191,23 +187,27 @@ std::string Reason(int id, const Diff &d, const std::map<uint32_t, std::string> 
                             : "PDFDocEncoding leaves this code undefined";
         return "the published table has " + it->second + " here";
     }
-    if (d.lib >= 0 && d.other < 0 && d.lib >= 0x80 && d.lib <= 0x9F &&
+    // The rules by kind hold for the tables from ICU (the two-byte sets and LMBCS) only: every
+    // single-byte table has to agree with glibc, or be listed in kPairs.
+    bool icu = id <= 4 || id == 48;
+    if (icu && d.lib >= 0 && d.other < 0 && d.lib >= 0x80 && d.lib <= 0x9F &&
         d.code == static_cast<uint32_t>(d.lib))
         return "a code the vendor leaves undefined: ICU passes it through as the C1 control of "
                "the same value, glibc leaves it undefined";
-    if (d.lib >= 0 && d.other < 0 && Pua(d.lib))
+    if (icu && d.lib >= 0 && d.other < 0 && Pua(d.lib))
         return "user-defined or unassigned code: ICU assigns it a private-use character, glibc "
                "leaves it undefined";
-    if (d.lib < 0 && d.other >= 0 && Pua(d.other))
+    if (icu && d.lib < 0 && d.other >= 0 && Pua(d.other))
         return "user-defined or unassigned code: glibc assigns it a private-use character, ICU "
                "leaves it undefined";
     for (const KnownPair &p : kPairs)
-        if (p.lib == d.lib && p.other == d.other) return p.why;
+        if (p.id == id && p.lib == d.lib && p.other == d.other) return p.why;
     if (id == 48 && d.lib >= 0 && d.other < 0)
         return "LMBCS defines the code where the group's code page has no character";
-    if (d.lib >= 0 && d.other < 0) return "defined in ICU's table only";
-    if (d.lib < 0 && d.other >= 0) return "defined in glibc's table only";
-    return "the tables assign different characters";
+    if (id == 48 && d.lib < 0 && d.other >= 0 && d.code >= 0x15 && d.code <= 0x1F)
+        return "ICU's LMBCS converter does not decode this control byte alone: LMBCS reserves "
+               "0x15-0x1F next to its group bytes";
+    return ""; // unexplained
 }
 
 std::string Code(uint32_t c) {
@@ -251,8 +251,12 @@ std::string RenderReport(const std::vector<SetReport> &reports) {
     o << "# Character-set translation tables\n\n"
          "Generated by the test `CharsetsVerify.EveryTableAgainstIconv` (tests/charsets/verify_test.cpp) "
          "from the tables that the build writes into the module directory; do not edit by hand.\n\n"
-         "The tables come from `tools/tablegen` (`zt_tablegen`), run by the build: ICU's converters "
-         "for 46 sets, the published tables in `data/charsets/` for \"stdenc\" and \"pdfdoc\". A `.xtu` "
+         "The tables come from `tools/tablegen` (`zt_tablegen`), run by the build. The single-byte "
+         "code pages follow the Windows code pages that documents are written in, as Python's "
+         "codecs carry them (read by `tools/tablegen/single_byte.py` at build time; code page 851, "
+         "which Python lacks, from glibc's charmap IBM851); the two-byte sets cp932, cp936, cp950, "
+         "cp949 and LMBCS come from ICU's converters; \"stdenc\" and \"pdfdoc\" from the published "
+         "tables in `data/charsets/`. A `.xtu` "
          "maps every code that the source decodes to one 16-bit unit; a `.utx` maps a unit only when it "
          "round-trips (the source encodes it to a code that decodes back to it), so best-fit and fallback "
          "mappings stay out. Inside a page, a value of 0xFFFF marks a code without a mapping (the file "
@@ -260,7 +264,8 @@ std::string RenderReport(const std::vector<SetReport> &reports) {
          "The test converts every code of each set (every byte that is not a lead byte, and every "
          "lead byte with every trail byte) to Unicode and back through the library, and through glibc's "
          "iconv, and lists each disagreement with its reason. Consecutive codes that disagree for the "
-         "same reason are listed as one range.\n\n"
+         "same reason are listed as one range. A disagreement without a listed reason fails the "
+         "test.\n\n"
          "Columns: *Codes* tried; *Mapped* codes that decode; *Round trip* codes that decode and encode "
          "back to themselves; *Encodable* 16-bit units that the `.utx` maps; *Compared* codes that the "
          "second converter was asked about; *Agree* codes where both give the same character and the "
@@ -394,6 +399,9 @@ TEST(CharsetsVerify, EveryTableAgainstIconv) {
             if (lib != other) {
                 Diff d{code, lib, other, false, ""};
                 d.reason = Reason(id, d, glyphs);
+                EXPECT_FALSE(d.reason.empty()) << "unlisted difference at " << Code(code)
+                                               << ": library " << Char(lib) << ", glibc " << Char(other);
+                if (d.reason.empty()) d.reason = "UNLISTED difference";
                 rep.diffs.push_back(d);
                 continue;
             }
@@ -411,6 +419,8 @@ TEST(CharsetsVerify, EveryTableAgainstIconv) {
             if (otherBack != back) {
                 Diff d{code, back, otherBack, true, ""};
                 d.reason = Reason(id, d, glyphs);
+                EXPECT_FALSE(d.reason.empty()) << "unlisted difference at " << Code(code);
+                if (d.reason.empty()) d.reason = "UNLISTED difference";
                 rep.diffs.push_back(d);
             } else {
                 ++rep.agreeing;
@@ -464,6 +474,73 @@ TEST(CharsetsVerify, PublishedTablesLoadedExactly) {
             }
         }
     }
+}
+
+// Rows where the IBM-flavoured tables differ from the Windows code pages that documents are
+// written in: each must decode as Windows has it and encode back to the same code.
+TEST(CharsetsVerify, WindowsRowsOfTheSingleByteCodePages) {
+    zttest::TablePtr tp = zttest::MakeTable();
+    ASSERT_TRUE(tp);
+    ZAPIServices *t = tp.get();
+    struct Row {
+        int32_t id;
+        uint32_t code;
+        int32_t unit; // -1: undefined
+    };
+    const Row rows[] = {
+        {CHARSET_CP852, 0xAA, 0x00AC},  {CHARSET_CP437, 0xE6, 0x00B5},
+        {CHARSET_CP860, 0xE6, 0x00B5},  {CHARSET_CP861, 0xE6, 0x00B5},
+        {CHARSET_CP862, 0xE6, 0x00B5},  {CHARSET_CP863, 0xE6, 0x00B5},
+        {CHARSET_CP865, 0xE6, 0x00B5},  {CHARSET_CP864, 0x25, 0x066A},
+        {CHARSET_CP864, 0xD7, 0xFEC1},  {CHARSET_CP864, 0xD8, 0xFEC5},
+        {CHARSET_CP864, 0xF1, 0x0651},  {CHARSET_CP869, 0x88, 0x00B7},
+        {CHARSET_CP869, 0xEF, 0x0384},  {CHARSET_CP1026, 0x9A, 0x00AA},
+        {CHARSET_CP437, 0x1A, 0x001A},  {CHARSET_CP437, 0x7F, 0x007F},
+        {CHARSET_CP1252, 0x80, 0x20AC}, {CHARSET_CP1252, 0x81, -1},
+        {CHARSET_CP1251, 0x98, -1},     {CHARSET_CP874, 0x80, 0x20AC},
+        {CHARSET_MACDOC, 0xDB, 0x20AC},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(::testing::Message() << zt::CharsetName(r.id) << " " << Code(r.code));
+        t->CharsetInUse = r.id;
+        EXPECT_EQ(LibDecode(t, CodeBytes(r.code)), r.unit);
+        if (r.unit >= 0) {
+            EXPECT_EQ(LibEncode(t, r.unit), static_cast<int32_t>(r.code));
+        }
+    }
+}
+
+// Each single-byte table holds exactly the mapping the generator read from its source: the
+// files in the build's map directory, one per set.
+TEST(CharsetsVerify, SingleByteTablesLoadedExactlyFromTheirSource) {
+    zttest::TablePtr tp = zttest::MakeTable();
+    ASSERT_TRUE(tp);
+    ZAPIServices *t = tp.get();
+    int sets = 0;
+    for (int id = 5; id <= 47; ++id) {
+        if (id == 42 || id == 43) continue;
+        std::ifstream f(std::string(ZT_MAP_DIR) + zt::CharsetName(id) + ".map");
+        ASSERT_TRUE(f) << zt::CharsetName(id);
+        ++sets;
+        t->CharsetInUse = id;
+        std::map<uint32_t, std::pair<int32_t, bool>> want;
+        std::string line;
+        while (std::getline(f, line)) {
+            unsigned code, unit;
+            char flag[16] = "";
+            int got = std::sscanf(line.c_str(), "0x%x U+%x %15s", &code, &unit, flag);
+            if (got >= 2) want[code] = {static_cast<int32_t>(unit), std::string(flag) == "oneway"};
+        }
+        for (uint32_t c = 0; c < 256; ++c) {
+            auto it = want.find(c);
+            int32_t unit = it == want.end() ? -1 : it->second.first;
+            EXPECT_EQ(LibDecode(t, CodeBytes(c)), unit) << zt::CharsetName(id) << " " << Code(c);
+            if (unit >= 0 && !it->second.second) {
+                EXPECT_EQ(LibEncode(t, unit), static_cast<int32_t>(c)) << zt::CharsetName(id);
+            }
+        }
+    }
+    EXPECT_EQ(sets, 41);
 }
 
 } // namespace

@@ -227,6 +227,9 @@ TEST(Jxad, DamagedPackagesStop) {
         {"ZIP64 markers without a locator", Put32(docx, eocd + 8, 0xFFFFFFFF)},
         {"comment length beyond the end", Put16(docx, eocd + 20, 0xFFFF)},
         {"no end record", docx.substr(0, eocd)},
+        // The first member's local header names another file than the directory does.
+        {"a local header that disagrees with the directory", Put16(docx, 30, 'X')},
+        {"member count larger than the directory holds", Put16(docx, eocd + 10, 0x7FFF)},
     };
     for (const Row &r : rows) EXPECT_EQ(Sniff(r.bytes).result, 0) << r.what;
 

@@ -147,7 +147,7 @@ TEST(ZtsaDetect, ReaderFromTheFormatsFile) {
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("letter.doc: Word document (format 100, kind 1, refinements 8.3.0), "
                          "reader customsr.dll customGetReaderInterface\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("report.pdf: PDF document (format 130, kind 1, refinements 1.4.0), no reader\n"),
+    EXPECT_NE(r.out.find("report.pdf: PDF document (format 130, kind 4, refinements 1.4.0), no reader\n"),
               std::string::npos) << r.out;
 }
 

@@ -6,6 +6,7 @@
 
 #include "fixture.h"
 #include "formats/formats.h"
+#include "modules/common/zip_io.h"
 #include "modules/summary_common/summary_reader.h"
 
 using namespace proptest;
@@ -93,6 +94,19 @@ struct Runner {
         if (ctx) m.r.Close(ctx);
     }
 };
+
+// Sets the uncompressed size that the local header (local) and the central directory (central)
+// declare for the entry `name`, as a writer that lies about it would.
+Bytes DeclareSize(Bytes zip, const std::string &name, uint32_t size, bool local, bool central) {
+    auto patch = [&](const char *sig, size_t nameAt, size_t sizeAt) {
+        for (size_t at = zip.find(sig); at != Bytes::npos; at = zip.find(sig, at + 4)) {
+            if (zip.compare(at + nameAt, name.size(), name) == 0) Set32(zip, at + sizeAt, size);
+        }
+    };
+    if (local) patch("PK\x03\x04", 30, 22);
+    if (central) patch("PK\x01\x02", 46, 24);
+    return zip;
+}
 
 uint64_t Time(const uint8_t *f) {
     uint64_t v = 0;
@@ -277,4 +291,102 @@ TEST(PropsPackages, IsoTimesAndDurations) {
             EXPECT_EQ(v, c.value) << c.text;
         }
     }
+}
+
+// The modules' ZIP reader on its own: lookups, bounds and directories that lie.
+TEST(PropsPackages, ZipReaderEntriesBoundsAndLyingDirectories) {
+    zttest::CountingHost host;
+    auto t = zttest::MakeTable(host.ops());
+    ASSERT_TRUE(t);
+    const Bytes body(3000, 'a'); // compresses well, so a lie about its size shows when inflating
+    const Bytes good = Package({{"docProps/core.xml", body}, {"Word/Document.xml", "<w/>"}});
+    struct Case {
+        const char *what;
+        Bytes file;
+        bool opens;
+        const char *name;
+        uint64_t bound;
+        ztc::ZipStatus status;
+        size_t size;
+    } cases[] = {
+        {"whole entry", good, true, "docProps/core.xml", 4096, ztc::ZipStatus::Ok, 3000},
+        {"exact bound", good, true, "docProps/core.xml", 3000, ztc::ZipStatus::Ok, 3000},
+        {"over the bound", good, true, "docProps/core.xml", 2999, ztc::ZipStatus::TooLarge, 0},
+        {"name in another ASCII case", good, true, "word/document.xml", 100, ztc::ZipStatus::Ok, 4},
+        {"missing entry", good, true, "docProps/app.xml", 100, ztc::ZipStatus::NotFound, 0},
+        {"inflates past what both headers declare",
+         DeclareSize(good, "docProps/core.xml", 100, true, true), true, "docProps/core.xml", 4096,
+         ztc::ZipStatus::Broken, 0},
+        {"ends before what both headers declare",
+         DeclareSize(good, "docProps/core.xml", 3500, true, true), true, "docProps/core.xml", 4096,
+         ztc::ZipStatus::Broken, 0},
+        {"directory disagrees with the local header",
+         DeclareSize(good, "docProps/core.xml", 100, false, true), false, nullptr, 0,
+         ztc::ZipStatus::Ok, 0},
+        {"not an archive", Bytes(200, 'x'), false, nullptr, 0, ztc::ZipStatus::Ok, 0},
+        {"empty", Bytes(), false, nullptr, 0, ztc::ZipStatus::Ok, 0},
+        {"cut short", good.substr(0, good.size() - 10), false, nullptr, 0, ztc::ZipStatus::Ok, 0},
+    };
+    long before = host.liveBlocks();
+    for (const Case &c : cases) {
+        MemIO io(c.file);
+        ztc::ZipReader zip(&t->Memory);
+        ASSERT_EQ(zip.Open(io.io()), c.opens) << c.what;
+        if (!c.opens) continue;
+        EXPECT_EQ(zip.Count(), 2u) << c.what;
+        ztc::ZipBuffer buf;
+        EXPECT_EQ(zip.Read(c.name, c.bound, &buf), c.status) << c.what;
+        EXPECT_EQ(buf.size(), c.size) << c.what;
+        if (c.status == ztc::ZipStatus::Ok) {
+            ASSERT_NE(buf.data(), nullptr);
+            EXPECT_EQ(buf.data()[buf.size()], '\0') << c.what;
+        } else {
+            EXPECT_EQ(buf.data(), nullptr) << c.what;
+        }
+    }
+    // A look at the head of an entry reads no further than asked.
+    {
+        MemIO io(good);
+        ztc::ZipReader zip(&t->Memory);
+        ASSERT_TRUE(zip.Open(io.io()));
+        ztc::ZipBuffer buf;
+        ASSERT_EQ(zip.ReadHead("docProps/core.xml", 10, &buf), ztc::ZipStatus::Ok);
+        EXPECT_EQ(Bytes(buf.data(), buf.size()), Bytes(10, 'a'));
+        ASSERT_EQ(zip.ReadHead("word/document.xml", 10, &buf), ztc::ZipStatus::Ok);
+        EXPECT_EQ(Bytes(buf.data(), buf.size()), "<w/>");
+    }
+    // Reads that fail part way, and buffers that cannot be had, end in a plain refusal.
+    long reads = 0;
+    {
+        MemIO io(good);
+        ztc::ZipReader zip(&t->Memory);
+        ztc::ZipBuffer buf;
+        ASSERT_TRUE(zip.Open(io.io()));
+        ASSERT_EQ(zip.Read("docProps/core.xml", 4096, &buf), ztc::ZipStatus::Ok);
+        reads = io.reads;
+    }
+    ASSERT_GT(reads, 2);
+    for (long from = 1; from <= reads; ++from) {
+        MemIO io(good);
+        io.failReadsFrom = from;
+        ztc::ZipReader zip(&t->Memory);
+        ztc::ZipBuffer buf;
+        if (zip.Open(io.io())) {
+            EXPECT_EQ(zip.Read("docProps/core.xml", 4096, &buf), ztc::ZipStatus::Broken) << from;
+        }
+    }
+    {
+        MemIO io(good);
+        ztc::ZipReader zip(&t->Memory);
+        ASSERT_TRUE(zip.Open(io.io()));
+        ztc::ZipBuffer buf;
+        host.failAt(1);
+        EXPECT_EQ(zip.Read("docProps/core.xml", 4096, &buf), ztc::ZipStatus::NoMemory);
+        host.reset();
+        host.failAt(1);
+        ztc::ZipReader other(&t->Memory);
+        EXPECT_FALSE(other.Open(io.io()));
+        host.reset();
+    }
+    EXPECT_EQ(host.liveBlocks(), before) << host.report();
 }

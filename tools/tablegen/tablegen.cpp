@@ -1,12 +1,15 @@
 // zt_tablegen: writes the translation tables NAME.xtu (character set to Unicode) and NAME.utx
 // (Unicode to character set) of every named character set into a module directory.
 //
-// The mappings come from ICU's converters; the two PDF encodings that no converter carries come
-// from their published tables in data/charsets. A .xtu maps every code that the converter decodes
-// to one 16-bit unit; a .utx maps a unit only when it round-trips (the converter encodes it to a
-// code that decodes back to it), so best-fit and fallback mappings stay out.
+// The single-byte code pages come from the mappings that single_byte.py writes at build time
+// from Python's codecs (and one glibc charmap), which carry the code pages as Windows documents
+// use them; the two-byte sets and LMBCS come from ICU's converters; the two PDF encodings that no
+// converter carries come from their published tables in data/charsets. A .xtu maps every code
+// that the source decodes to one 16-bit unit; a .utx maps a unit only when it round-trips (the
+// source encodes it to a code that decodes back to it), so best-fit and fallback mappings stay
+// out.
 //
-// usage: zt_tablegen OUTDIR DATADIR
+// usage: zt_tablegen OUTDIR DATADIR MAPDIR
 #include <unicode/ucnv.h>
 #include <unicode/uclean.h>
 
@@ -24,69 +27,72 @@ struct Range {
     int lo, hi;
 };
 
+enum class Source { Icu, Map, Published };
+
 struct SetDef {
     const char *name;
-    const char *icu;         // converter name; null: published table in DATADIR/NAME.txt
+    Source source;           // Map: MAPDIR/NAME.map; Published: DATADIR/NAME.txt
+    const char *icu;         // converter name for Source::Icu
     std::vector<Range> lead; // lead bytes of two-byte characters (at most two ranges)
     bool asciiControls;      // undo the IBM PC tables' rotation of 0x1A, 0x1C and 0x7F
 };
 
-// Converter choice per set. The Windows code pages use ICU's Windows tables (windows-NNNN), the
-// DOS and EBCDIC code pages IBM's; ICU's cp932 table shares the IBM control rotation. "macdoc"
-// is Mac OS Roman (PDF's MacRomanEncoding), "windoc" Windows-1252 (PDF's WinAnsiEncoding).
+// Source per set. The two-byte sets use ICU's Windows tables (windows-NNNN); ICU's cp932 table
+// has the IBM PC rotation of three controls, undone here. "macdoc" is Mac OS Roman (PDF's
+// MacRomanEncoding), "windoc" Windows-1252 (PDF's WinAnsiEncoding).
 const std::vector<SetDef> kSets = {
-    {"cp932", "windows-932", {{0x81, 0x9F}, {0xE0, 0xFC}}, true},
-    {"cp936", "windows-936-2000", {{0x81, 0xFE}}, false},
-    {"cp950", "windows-950-2000", {{0x81, 0xFE}}, false},
-    {"cp949", "windows-949-2000", {{0x81, 0xFE}}, false},
-    {"cp1250", "windows-1250", {}, false},
-    {"cp1251", "windows-1251", {}, false},
-    {"cp1252", "windows-1252", {}, false},
-    {"cp1253", "windows-1253", {}, false},
-    {"cp1254", "windows-1254", {}, false},
-    {"cp1255", "windows-1255", {}, false},
-    {"cp1256", "windows-1256", {}, false},
-    {"cp1257", "windows-1257", {}, false},
-    {"cp1258", "windows-1258", {}, false},
-    {"8859-1", "ISO-8859-1", {}, false},
-    {"8859-2", "ISO-8859-2", {}, false},
-    {"8859-3", "ISO-8859-3", {}, false},
-    {"8859-4", "ISO-8859-4", {}, false},
-    {"8859-5", "ISO-8859-5", {}, false},
-    {"8859-6", "ISO-8859-6", {}, false},
-    {"8859-7", "ISO-8859-7", {}, false},
-    {"8859-8", "ISO-8859-8", {}, false},
-    {"8859-9", "ISO-8859-9", {}, false},
-    {"cp437", "ibm-437_P100-1995", {}, true},
-    {"cp737", "ibm-737_P100-1997", {}, true},
-    {"cp775", "ibm-775_P100-1996", {}, true},
-    {"cp850", "ibm-850_P100-1995", {}, true},
-    {"cp851", "ibm-851_P100-1995", {}, true},
-    {"cp852", "ibm-852_P100-1995", {}, true},
-    {"cp855", "ibm-855_P100-1995", {}, true},
-    {"cp857", "ibm-857_P100-1995", {}, true},
-    {"cp860", "ibm-860_P100-1995", {}, true},
-    {"cp861", "ibm-861_P100-1995", {}, true},
-    {"cp862", "ibm-862_P100-1995", {}, true},
-    {"cp863", "ibm-863_P100-1995", {}, true},
-    {"cp864", "ibm-864_X110-1999", {}, true},
-    {"cp865", "ibm-865_P100-1995", {}, true},
-    {"cp866", "ibm-866_P100-1995", {}, true},
-    {"cp869", "ibm-869_P100-1995", {}, true},
-    {"cp874", "windows-874-2000", {}, false},
-    {"macdoc", "macos-0_2-10.2", {}, false},
-    {"windoc", "windows-1252", {}, false},
-    {"stdenc", nullptr, {}, false},
-    {"pdfdoc", nullptr, {}, false},
-    {"cp037", "ibm-37_P100-1995", {}, false},
-    {"cp1026", "ibm-1026_P100-1995", {}, false},
-    {"cp500", "ibm-500_P100-1995", {}, false},
-    {"cp875", "ibm-875_P100-1995", {}, false},
+    {"cp932", Source::Icu, "windows-932", {{0x81, 0x9F}, {0xE0, 0xFC}}, true},
+    {"cp936", Source::Icu, "windows-936-2000", {{0x81, 0xFE}}, false},
+    {"cp950", Source::Icu, "windows-950-2000", {{0x81, 0xFE}}, false},
+    {"cp949", Source::Icu, "windows-949-2000", {{0x81, 0xFE}}, false},
+    {"cp1250", Source::Map, nullptr, {}, false},
+    {"cp1251", Source::Map, nullptr, {}, false},
+    {"cp1252", Source::Map, nullptr, {}, false},
+    {"cp1253", Source::Map, nullptr, {}, false},
+    {"cp1254", Source::Map, nullptr, {}, false},
+    {"cp1255", Source::Map, nullptr, {}, false},
+    {"cp1256", Source::Map, nullptr, {}, false},
+    {"cp1257", Source::Map, nullptr, {}, false},
+    {"cp1258", Source::Map, nullptr, {}, false},
+    {"8859-1", Source::Map, nullptr, {}, false},
+    {"8859-2", Source::Map, nullptr, {}, false},
+    {"8859-3", Source::Map, nullptr, {}, false},
+    {"8859-4", Source::Map, nullptr, {}, false},
+    {"8859-5", Source::Map, nullptr, {}, false},
+    {"8859-6", Source::Map, nullptr, {}, false},
+    {"8859-7", Source::Map, nullptr, {}, false},
+    {"8859-8", Source::Map, nullptr, {}, false},
+    {"8859-9", Source::Map, nullptr, {}, false},
+    {"cp437", Source::Map, nullptr, {}, false},
+    {"cp737", Source::Map, nullptr, {}, false},
+    {"cp775", Source::Map, nullptr, {}, false},
+    {"cp850", Source::Map, nullptr, {}, false},
+    {"cp851", Source::Map, nullptr, {}, false},
+    {"cp852", Source::Map, nullptr, {}, false},
+    {"cp855", Source::Map, nullptr, {}, false},
+    {"cp857", Source::Map, nullptr, {}, false},
+    {"cp860", Source::Map, nullptr, {}, false},
+    {"cp861", Source::Map, nullptr, {}, false},
+    {"cp862", Source::Map, nullptr, {}, false},
+    {"cp863", Source::Map, nullptr, {}, false},
+    {"cp864", Source::Map, nullptr, {}, false},
+    {"cp865", Source::Map, nullptr, {}, false},
+    {"cp866", Source::Map, nullptr, {}, false},
+    {"cp869", Source::Map, nullptr, {}, false},
+    {"cp874", Source::Map, nullptr, {}, false},
+    {"macdoc", Source::Map, nullptr, {}, false},
+    {"windoc", Source::Map, nullptr, {}, false},
+    {"stdenc", Source::Published, nullptr, {}, false},
+    {"pdfdoc", Source::Published, nullptr, {}, false},
+    {"cp037", Source::Map, nullptr, {}, false},
+    {"cp1026", Source::Map, nullptr, {}, false},
+    {"cp500", Source::Map, nullptr, {}, false},
+    {"cp875", Source::Map, nullptr, {}, false},
     // LMBCS: group bytes 0x01-0x08 and 0x0B-0x0F start two-byte characters; 0x10-0x14 start
     // three-byte ones, which the table format cannot hold. They are marked as lead bytes too, so
     // a three-byte character is read as one unmapped pair and one stray byte rather than three
     // stray bytes; only the one- and two-byte characters are mapped.
-    {"lmbcs", "LMBCS-1", {{0x01, 0x08}, {0x0B, 0x14}}, false},
+    {"lmbcs", Source::Icu, "LMBCS-1", {{0x01, 0x08}, {0x0B, 0x14}}, false},
 };
 
 constexpr uint16_t kUnmapped = 0xFFFF; // a hole inside a page
@@ -194,8 +200,10 @@ bool FromIcu(const SetDef &s, Mapping &m, std::string &err) {
     return true;
 }
 
-bool FromPublished(const SetDef &s, const std::string &dataDir, Mapping &m, std::string &err) {
-    std::string path = dataDir + "/" + s.name + ".txt";
+// A mapping file: "0xNN U+XXXX" lines, '#' comments; a third word is a glyph name, except
+// "oneway": such a code decodes to the character, but the character encodes to another code, so
+// it is kept out of the from-Unicode table. Otherwise a character encodes to its first code.
+bool FromMapFile(const std::string &path, Mapping &m, std::string &err) {
     std::ifstream f(path);
     if (!f) {
         err = "cannot read " + path;
@@ -207,14 +215,21 @@ bool FromPublished(const SetDef &s, const std::string &dataDir, Mapping &m, std:
         ++lineNo;
         if (line.empty() || line[0] == '#') continue;
         unsigned code = 0, unit = 0;
-        if (std::sscanf(line.c_str(), "0x%x U+%x", &code, &unit) != 2 || code > 0xFF ||
-            unit > 0xFFFF || unit == kUnmapped || m.toUnicode.count(code)) {
+        char flag[16] = "";
+        int got = std::sscanf(line.c_str(), "0x%x U+%x %15s", &code, &unit, flag);
+        bool oneway = got == 3 && std::strcmp(flag, "oneway") == 0;
+        if (got < 2 || code > 0xFF || unit > 0xFFFF ||
+            unit == kUnmapped || m.toUnicode.count(code)) {
             err = path + ":" + std::to_string(lineNo) + ": bad line";
             return false;
         }
         m.toUnicode[code] = static_cast<uint16_t>(unit);
-        if (!m.fromUnicode.count(static_cast<uint16_t>(unit)))
+        if (!oneway && !m.fromUnicode.count(static_cast<uint16_t>(unit)))
             m.fromUnicode[static_cast<uint16_t>(unit)] = code;
+    }
+    if (m.toUnicode.empty()) {
+        err = path + ": no mappings";
+        return false;
     }
     return true;
 }
@@ -276,17 +291,21 @@ bool WriteFile(const std::string &path, const std::string &bytes) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: zt_tablegen OUTDIR DATADIR\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: zt_tablegen OUTDIR DATADIR MAPDIR\n");
         return 2;
     }
-    std::string outDir = argv[1], dataDir = argv[2];
+    std::string outDir = argv[1], dataDir = argv[2], mapDir = argv[3];
     int status = 0;
     for (size_t i = 0; i < kSets.size(); ++i) {
         const SetDef &s = kSets[i];
         Mapping m;
         std::string err;
-        bool ok = s.icu ? FromIcu(s, m, err) : FromPublished(s, dataDir, m, err);
+        bool ok = s.source == Source::Icu
+                      ? FromIcu(s, m, err)
+                      : FromMapFile(s.source == Source::Map ? mapDir + "/" + s.name + ".map"
+                                                            : dataDir + "/" + s.name + ".txt",
+                                    m, err);
         if (!ok) {
             std::fprintf(stderr, "zt_tablegen: %s: %s\n", s.name, err.c_str());
             status = 1;
