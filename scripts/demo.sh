@@ -24,10 +24,13 @@ ztsa() {
   echo "\$ ztsa $*"
   "$BUILD_DIR/ztsa" "$@"
 }
-# Every sample document (not the folder's README); the truncated and empty ones are there to be
+# Every sample document (not the folders' READMEs): the project's own, then those written by
+# LibreOffice and Ghostscript (samples/writers). The truncated and empty ones are there to be
 # "not recognised", so the exit status of 1 is expected.
 docs=()
-for f in samples/*; do [ "$f" = samples/README.md ] || docs+=("$f"); done
+for f in samples/* samples/writers/*; do
+  [ -f "$f" ] && [ "${f##*/}" != README.md ] && docs+=("$f")
+done
 ztsa detect "${docs[@]}" || true
 ztsa props "${docs[@]}" || true
 ztsa number --all 1998
