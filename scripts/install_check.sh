@@ -67,10 +67,12 @@ while read -r f; do
 done <"$work/built-modules"
 [ "$(find "$P/$libdir/ztutil" -mindepth 1 | wc -l)" -eq "$(wc -l <"$work/built-modules")" ] \
   || fail "the installed module directory differs from the build's"
-# Every man page of docs/ is installed (ztsa.1).
+# Every man page of docs/ (ztsa.1) is installed, and is a page of section 1 by its title line.
 for page in "$work"/src/docs/*.1; do
   [ -e "$page" ] || continue
-  [ -s "$P/share/man/man1/$(basename "$page")" ] || fail "man page $(basename "$page") is not installed"
+  name=$(basename "$page" .1)
+  grep -qiE "^\.(TH|Dt)[[:space:]]+\"?$name\"?[[:space:]]+\"?1" "$P/share/man/man1/$name.1" 2>/dev/null \
+    || fail "man page $name.1 is not installed as a page of section 1"
 done
 # Nothing installed names the checkout, the build tree or the temporary prefix it was installed
 # into: no text file, and no program or module apart from its debugging information.
