@@ -4,6 +4,7 @@
 // interface null; TestOleOpenHandles counts handles opened and not closed.
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 
 #include "ztutil.h"
@@ -20,6 +21,15 @@ struct Handle {
 
 int gNull = 0;
 int gOpenHandles = 0;
+
+// Handles a test leaves open on purpose (its Close slot null, so the library never closes
+// them) are freed when the module is unloaded, so that only the library's own leaks show.
+struct Live {
+    std::set<Handle *> handles;
+    ~Live() {
+        for (Handle *h : handles) delete h;
+    }
+} gLive;
 
 Handle *Of(void *h) { return static_cast<Handle *>(h); }
 
@@ -49,6 +59,7 @@ void *ZT_CALL Open(IOObj *stream, MemoryOps *) {
         at += 4 + dataLen;
     }
     ++gOpenHandles;
+    gLive.handles.insert(h);
     return h;
 }
 int32_t ZT_CALL OpenStream(void *h, const char *name) {
@@ -76,6 +87,7 @@ int32_t ZT_CALL Read(void *h, void *buf, int32_t count) {
 }
 void ZT_CALL Close(void *h) {
     --gOpenHandles;
+    gLive.handles.erase(Of(h));
     delete Of(h);
 }
 void ZT_CALL CloseStream(void *h, const char *) { Of(h)->cur = nullptr; }
