@@ -11,33 +11,6 @@ namespace proptest {
 
 namespace {
 
-MemIO *Of(IOObj *o) { return reinterpret_cast<MemIO *>(o); }
-
-int32_t ZT_CALL MemRead(IOObj *o, void *buf, int32_t count) {
-    MemIO *m = Of(o);
-    ++m->reads;
-    if (m->failReadsFrom && m->reads >= m->failReadsFrom) return 0;
-    if (count <= 0 || m->pos >= int64_t(m->data.size())) return 0;
-    int64_t n = std::min<int64_t>(count, int64_t(m->data.size()) - m->pos);
-    std::memcpy(buf, m->data.data() + m->pos, size_t(n));
-    m->pos += n;
-    m->bytesRead += n;
-    return int32_t(n);
-}
-int32_t ZT_CALL MemSeek(IOObj *o, int32_t offset, int32_t origin) {
-    MemIO *m = Of(o);
-    int64_t base = origin == 0 ? 0 : origin == 1 ? m->pos : int64_t(m->data.size());
-    if (origin < 0 || origin > 2 || base + offset < 0) return 0;
-    m->pos = base + offset;
-    return 1;
-}
-int32_t ZT_CALL MemTell(IOObj *o) {
-    MemIO *m = Of(o);
-    return m->fakeTell ? m->tellResult : int32_t(m->pos);
-}
-int32_t ZT_CALL MemOpen(IOObj *o) { return 1; }
-int32_t ZT_CALL MemClose(IOObj *o) { return 1; }
-
 const uint8_t kSummaryFmtid[16] = {0xE0, 0x85, 0x9F, 0xF2, 0xF9, 0x4F, 0x68, 0x10,
                                    0xAB, 0x91, 0x08, 0x00, 0x2B, 0x27, 0xB3, 0xD9};
 const uint8_t kDocSummaryFmtid[16] = {0x02, 0xD5, 0xCD, 0xD5, 0x9C, 0x2E, 0x1B, 0x10,
@@ -50,18 +23,6 @@ void Pad4(Bytes &b) {
 }
 
 } // namespace
-
-MemIO::MemIO(Bytes bytes, bool withTell, bool withSeek) : data(std::move(bytes)) {
-    std::memset(&obj, 0, sizeof obj);
-    obj.kind = IOOBJ_KIND_LIVE;
-    obj.mode = IO_MODE_INPUT_STREAM;
-    obj.size = -1;
-    obj.Open = MemOpen;
-    obj.Read = MemRead;
-    obj.Seek = withSeek ? MemSeek : nullptr;
-    obj.Tell = withTell ? MemTell : nullptr;
-    obj.Close = MemClose;
-}
 
 void Put16(Bytes &b, uint16_t v) {
     b.push_back(char(v & 0xFF));

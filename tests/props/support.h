@@ -9,27 +9,15 @@
 #include <utility>
 #include <vector>
 
+#include "mem_stream.h"
 #include "ztutil.h"
 
 namespace proptest {
 
 using Bytes = std::string;
 
-// An IOObj over bytes in memory. Tell and Seek can be taken away; reads can be made to fail
-// from the Nth call on.
-struct MemIO {
-    IOObj obj;
-    Bytes data;
-    int64_t pos = 0;
-    long reads = 0;
-    int64_t bytesRead = 0; // bytes delivered by Read
-    long failReadsFrom = 0; // 0: never
-    int32_t tellResult = 0; // used when fakeTell is set
-    bool fakeTell = false;
-
-    explicit MemIO(Bytes bytes, bool withTell = true, bool withSeek = true);
-    IOObj *io() { return &obj; }
-};
+// The shared in-memory IOObj (tests/common/mem_stream.h).
+using MemIO = zttest::MemStream;
 
 // Little-endian encoders.
 void Put16(Bytes &b, uint16_t v);

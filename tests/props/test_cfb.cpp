@@ -1,11 +1,13 @@
-// The compound-file reader of "ztolefio.dll": well-formed containers of both versions, every
-// malformed kind it must refuse, allocation only through the given MemoryOps, and agreement
-// with an independent reader (python3-olefile).
+// The compound-file reader of the modules (modules/common/cfb.h, served by "ztolefio.dll" and
+// used by the detector): well-formed containers of both versions, every malformed kind it must
+// refuse, allocation only through the given MemoryOps, the same results whether the container
+// is held whole or read sector by sector, few reads of the stream, and agreement with an
+// independent reader (python3-olefile).
 #include <cstring>
 #include <filesystem>
 
 #include "fixture.h"
-#include "modules/ztolefio/cfb.h"
+#include "modules/common/cfb.h"
 
 using namespace proptest;
 
@@ -26,11 +28,15 @@ std::vector<std::pair<std::string, Bytes>> SampleStreams() {
             {"empty", Bytes()}};
 }
 
+// The two ways of reading: the container held whole, and sector by sector.
+constexpr uint32_t kWhole = ztcfb::kWholeFileLimit, kBySector = 0;
+
 struct Opened {
     zttest::TablePtr table = zttest::MakeTable();
     MemIO io;
     ztcfb::File *f;
-    explicit Opened(Bytes b) : io(std::move(b)), f(ztcfb::Open(io.io(), &table->Memory)) {}
+    explicit Opened(Bytes b, uint32_t whole = kWhole)
+        : io(std::move(b)), f(ztcfb::Open(io.io(), &table->Memory, whole)) {}
     ~Opened() { ztcfb::Close(f); }
 };
 
@@ -55,13 +61,16 @@ TEST(PropsCfb, ReadsEveryStreamOfBothVersions) {
             CfbOptions o;
             o.version = version;
             o.extraFatSectors = extra;
-            Opened d(WriteCfb(SampleStreams(), o));
-            ASSERT_NE(d.f, nullptr) << "version " << version << " extra " << extra;
-            for (auto &[name, bytes] : SampleStreams()) {
-                ASSERT_EQ(ztcfb::OpenStream(d.f, name.c_str()), 1) << name;
-                EXPECT_EQ(ztcfb::StreamSize(d.f), int32_t(bytes.size()));
-                EXPECT_EQ(ReadAll(d.f), bytes) << name << " v" << version;
-                ztcfb::CloseStream(d.f);
+            for (uint32_t whole : {kWhole, kBySector}) {
+                Opened d(WriteCfb(SampleStreams(), o), whole);
+                ASSERT_NE(d.f, nullptr) << "version " << version << " extra " << extra;
+                EXPECT_EQ(ztcfb::MajorVersion(d.f), version);
+                for (auto &[name, bytes] : SampleStreams()) {
+                    ASSERT_EQ(ztcfb::OpenStream(d.f, name.c_str()), 1) << name;
+                    EXPECT_EQ(ztcfb::StreamSize(d.f), int32_t(bytes.size()));
+                    EXPECT_EQ(ReadAll(d.f), bytes) << name << " v" << version << " whole " << whole;
+                    ztcfb::CloseStream(d.f);
+                }
             }
         }
     }
@@ -125,10 +134,11 @@ TEST(PropsCfb, RefusesMalformedContainers) {
         {"mini stream chain broken", [&](Bytes &b) { Set32(b, dirEntry(0) + 116, 0xFFFFFFFE); }, true, "small"},
         {"name length odd", [&](Bytes &b) { b[dirEntry(1) + 64] = 11; }, true, "small"},
     };
-    for (const Case &c : cases) {
+    for (const Case &c : cases)
+      for (uint32_t whole : {kWhole, kBySector}) {
         Bytes b = good;
         c.damage(b);
-        Opened d(b);
+        Opened d(b, whole);
         EXPECT_EQ(d.f != nullptr, c.opens) << c.what;
         if (d.f && c.stream) {
             EXPECT_EQ(ztcfb::OpenStream(d.f, c.stream), 0) << c.what;
@@ -192,15 +202,22 @@ TEST(PropsCfb, SiblingCyclesAndTruncationEnd) {
         EXPECT_EQ(ztcfb::OpenStream(d.f, "empty"), 0);
         EXPECT_EQ(ztcfb::OpenStream(d.f, "exact64"), 1);
     }
-    // Every truncation either refuses the file or leaves reads short; none crashes.
+    // Every truncation either refuses the file or leaves reads short; none crashes. Held
+    // whole or not, the verdicts and the bytes are the same.
     const Bytes good = WriteCfb(SampleStreams());
     for (size_t cut = 0; cut < good.size(); cut += 97) {
-        Opened d(good.substr(0, cut));
-        if (!d.f) continue;
-        for (auto &[name, bytes] : SampleStreams())
-            if (ztcfb::OpenStream(d.f, name.c_str())) {
-                EXPECT_LE(ReadAll(d.f).size(), bytes.size());
+        Opened whole(good.substr(0, cut), kWhole), bySector(good.substr(0, cut), kBySector);
+        ASSERT_EQ(whole.f != nullptr, bySector.f != nullptr) << cut;
+        if (!whole.f) continue;
+        for (auto &[name, bytes] : SampleStreams()) {
+            int32_t opened = ztcfb::OpenStream(whole.f, name.c_str());
+            ASSERT_EQ(opened, ztcfb::OpenStream(bySector.f, name.c_str())) << name << " cut " << cut;
+            if (opened) {
+                Bytes got = ReadAll(whole.f);
+                EXPECT_LE(got.size(), bytes.size());
+                EXPECT_EQ(got, ReadAll(bySector.f)) << name << " cut " << cut;
             }
+        }
     }
 }
 
@@ -210,20 +227,22 @@ TEST(PropsCfb, AllocatesOnlyThroughItsMemoryOpsAndFreesEverything) {
     ASSERT_TRUE(t);
     const Bytes file = WriteCfb(SampleStreams());
     long before = host.liveBlocks();
-    long failures = zttest::ForEachAllocationFailure(
-        host,
-        [&] {
-            MemIO io(file);
-            ztcfb::File *f = ztcfb::Open(io.io(), &t->Memory);
-            if (!f) return;
-            for (auto &[name, bytes] : SampleStreams())
-                if (ztcfb::OpenStream(f, name.c_str())) {
-                    EXPECT_EQ(ReadAll(f), bytes);
-                }
-            ztcfb::Close(f);
-        },
-        [&](long n) { EXPECT_EQ(host.liveBlocks(), before) << "attempt " << n << "\n" << host.report(); });
-    EXPECT_GT(failures, 3);
+    for (uint32_t whole : {kWhole, kBySector}) {
+        long failures = zttest::ForEachAllocationFailure(
+            host,
+            [&] {
+                MemIO io(file);
+                ztcfb::File *f = ztcfb::Open(io.io(), &t->Memory, whole);
+                if (!f) return;
+                for (auto &[name, bytes] : SampleStreams())
+                    if (ztcfb::OpenStream(f, name.c_str())) {
+                        EXPECT_EQ(ReadAll(f), bytes);
+                    }
+                ztcfb::Close(f);
+            },
+            [&](long n) { EXPECT_EQ(host.liveBlocks(), before) << "attempt " << n << "\n" << host.report(); });
+        EXPECT_GT(failures, 3);
+    }
 }
 
 TEST(PropsCfb, ModuleEntryFillsTheInterface) {
@@ -356,4 +375,54 @@ TEST(PropsCfb, StreamsThatCannotTellTheirSize) {
         MemIO io(hostile, tell);
         EXPECT_EQ(ztcfb::Open(io.io(), &t->Memory), nullptr) << "tell " << tell;
     }
+}
+
+// The calls a container costs on the document's stream (reads, seeks and tells together). A
+// small container is read whole at Open; a larger one keeps its FAT, directory, mini FAT and
+// mini stream after the first use and reads adjacent sectors in one call, so a document costs a
+// dozen calls or fewer, whatever its streams ask for afterwards.
+TEST(PropsCfb, ReadsTheDocumentInFewCalls) {
+    auto calls = [](const MemIO &io) { return io.reads + io.seeks + io.tells; };
+    auto streams = SampleStreams();
+    const Bytes small = WriteCfb(streams);
+    ASSERT_LE(small.size(), ztcfb::kWholeFileLimit);
+    auto withBig = streams;
+    withBig.push_back({"big", Pattern(ztcfb::kWholeFileLimit + 300000, 6)});
+    const Bytes large = WriteCfb(withBig);
+    for (const Bytes *file : {&small, &large}) {
+        Opened d(*file);
+        ASSERT_NE(d.f, nullptr);
+        for (int pass = 0; pass < 2; ++pass)
+            for (auto &[name, bytes] : streams) {
+                ASSERT_EQ(ztcfb::OpenStream(d.f, name.c_str()), 1) << name;
+                // As the property-set reader goes: small reads, seeks here and there.
+                char word[4];
+                for (int32_t at = 0; at + 4 <= int32_t(bytes.size()); at += 52) {
+                    ASSERT_EQ(ztcfb::Seek(d.f, at, 0), at);
+                    ASSERT_EQ(ztcfb::Read(d.f, word, 4), 4);
+                    ASSERT_EQ(Bytes(word, 4), bytes.substr(size_t(at), 4));
+                }
+            }
+        EXPECT_LE(calls(d.io), 12) << file->size() << " bytes";
+        if (file == &large) {
+            long before = calls(d.io);
+            ASSERT_EQ(ztcfb::OpenStream(d.f, "big"), 1);
+            Bytes all(withBig.back().second.size(), '\0');
+            ASSERT_EQ(ztcfb::Read(d.f, all.data(), int32_t(all.size())), int32_t(all.size()));
+            EXPECT_EQ(all, withBig.back().second);
+            EXPECT_LE(calls(d.io) - before, 4) << "its sectors lie one after another";
+        }
+    }
+    // Without the memory to hold a small container whole, it is read block by block.
+    zttest::CountingHost host;
+    zttest::TablePtr t = zttest::MakeTable(host.ops());
+    ASSERT_TRUE(t);
+    host.failAt(2); // the reader's record comes first, then the image
+    MemIO io(small);
+    ztcfb::File *f = ztcfb::Open(io.io(), &t->Memory);
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(host.failed());
+    ASSERT_EQ(ztcfb::OpenStream(f, "large"), 1);
+    EXPECT_EQ(ReadAll(f), Pattern(9000, 4));
+    ztcfb::Close(f);
 }
