@@ -371,7 +371,8 @@ typedef struct SummaryInfo {
 } SummaryInfo;
 
 /* Operations a summary reader module's ordinal-17 entry fills in. Slots not listed are not
- * called by the library. */
+ * called by the library; a slot the module leaves null is never called and counts as a call
+ * that failed. */
 typedef struct ReaderInterface {
     /* A context, or null on failure. servicesRec is {ZAPIServices *, 0}. */
     void *(ZT_CALL *Create)(ZTWord zero, void *servicesRec, int32_t *status, ZTWord zero2);
@@ -396,7 +397,8 @@ typedef struct ReaderInterface {
     void *slot7_17[11]; /* not called */
 } ReaderInterface;
 
-/* Operations of the structured-storage module, filled by its entry "GetOLEInterface". */
+/* Operations of the structured-storage module, filled by its entry "GetOLEInterface". A slot
+ * the module leaves null is never called and counts as a call that failed. */
 typedef struct OLEInterface {
     /* A compound-file handle, or null when the stream is not a compound file. The module
      * allocates through `memory` only. */
