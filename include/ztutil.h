@@ -371,7 +371,8 @@ typedef struct SummaryInfo {
 } SummaryInfo;
 
 /* Operations a summary reader module's ordinal-17 entry fills in. Slots not listed are not
- * called by the library. */
+ * called by the library; a slot the module leaves null is never called and counts as a call
+ * that failed. */
 typedef struct ReaderInterface {
     /* A context, or null on failure. servicesRec is {ZAPIServices *, 0}. */
     void *(ZT_CALL *Create)(ZTWord zero, void *servicesRec, int32_t *status, ZTWord zero2);
@@ -382,18 +383,22 @@ typedef struct ReaderInterface {
     /* mode 0: fill the record, non-zero on success; mode 1: release what mode 0 allocated. */
     int32_t (ZT_CALL *Summary)(void *context, SummaryInfo *summary, int32_t mode);
     void *slot4; /* not called */
-    /* The CharsetId of the record's texts; may be null (no character set given). */
+    /* The CharsetId of the record's texts; may be null (no character set given). With
+     * CHARSET_UNICODE the record's texts and the user-defined texts and names are UTF-16LE, each
+     * ending in a 16-bit zero. */
     int32_t (ZT_CALL *Charset)(void *context);
     /* Optional (null: not called). User-defined property number `index` (0, 1, ...), asked after
      * a successful Summary mode 0 until it returns 0. On 1 the module has filled entry->type
      * (PROPTYPE_TEXT in the record's character set, PROPTYPE_INT, PROPTYPE_TIME, PROPTYPE_BOOL or
      * PROPTYPE_DOUBLE), entry->value and entry->name (a text in the record's character set). The
-     * memory stays the module's until Summary mode 1; the library copies what it keeps. */
+     * memory stays the module's until Summary mode 1; the library copies what it keeps. An entry
+     * without a name, or of another type, is passed over; the asking ends after 2^20 indexes. */
     int32_t (ZT_CALL *UserProperty)(void *context, int32_t index, PropertyEntry *entry);
     void *slot7_17[11]; /* not called */
 } ReaderInterface;
 
-/* Operations of the structured-storage module, filled by its entry "GetOLEInterface". */
+/* Operations of the structured-storage module, filled by its entry "GetOLEInterface". A slot
+ * the module leaves null is never called and counts as a call that failed. */
 typedef struct OLEInterface {
     /* A compound-file handle, or null when the stream is not a compound file. The module
      * allocates through `memory` only. */

@@ -1,7 +1,8 @@
 // A structured-storage module for tests: its "compound file" is the magic "ZTFAKEOLE" followed
 // by streams (a 4-byte name length, the name, a 4-byte data length, the data), so a test can
 // hand any stream bytes to the property-set reader. TestOleNull leaves chosen slots of the
-// interface null; TestOleOpenHandles counts handles opened and not closed.
+// interface null; TestOleOpenHandles counts handles opened and not closed, and
+// TestOleReleaseHandles ends them (a test that left Close null cleans up after itself).
 #include <cstring>
 #include <map>
 #include <set>
@@ -20,16 +21,7 @@ struct Handle {
 };
 
 int gNull = 0;
-int gOpenHandles = 0;
-
-// Handles a test leaves open on purpose (its Close slot null, so the library never closes
-// them) are freed when the module is unloaded, so that only the library's own leaks show.
-struct Live {
-    std::set<Handle *> handles;
-    ~Live() {
-        for (Handle *h : handles) delete h;
-    }
-} gLive;
+std::set<Handle *> gHandles;
 
 Handle *Of(void *h) { return static_cast<Handle *>(h); }
 
@@ -58,8 +50,7 @@ void *ZT_CALL Open(IOObj *stream, MemoryOps *) {
         h->streams[name] = all.substr(at + 4, dataLen);
         at += 4 + dataLen;
     }
-    ++gOpenHandles;
-    gLive.handles.insert(h);
+    gHandles.insert(h);
     return h;
 }
 int32_t ZT_CALL OpenStream(void *h, const char *name) {
@@ -86,8 +77,7 @@ int32_t ZT_CALL Read(void *h, void *buf, int32_t count) {
     return k;
 }
 void ZT_CALL Close(void *h) {
-    --gOpenHandles;
-    gLive.handles.erase(Of(h));
+    gHandles.erase(Of(h));
     delete Of(h);
 }
 void ZT_CALL CloseStream(void *h, const char *) { Of(h)->cur = nullptr; }
@@ -107,4 +97,8 @@ EXPORT void ZT_CALL GetOLEInterface(OLEInterface *o) {
 
 // Bit n leaves slot n of the interface null.
 EXPORT void TestOleNull(int mask) { gNull = mask; }
-EXPORT int TestOleOpenHandles(void) { return gOpenHandles; }
+EXPORT int TestOleOpenHandles(void) { return int(gHandles.size()); }
+EXPORT void TestOleReleaseHandles(void) {
+    for (Handle *h : gHandles) delete h;
+    gHandles.clear();
+}
