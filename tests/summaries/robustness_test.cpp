@@ -8,7 +8,7 @@
 #include "counting_host.h"
 #include "runner.h"
 #include "test_support.h"
-#include "tests/common/mem_stream.h"
+#include "mem_stream.h"
 
 using namespace sumtest;
 
