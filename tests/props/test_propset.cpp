@@ -536,7 +536,8 @@ TEST(PropsPropset, RealConversionsIntoCp932) {
     // The build's module directory: it holds the translation tables.
     auto t = zttest::MakeTable(host.ops());
     ASSERT_TRUE(t);
-    if (!t->ConvertCharset || !t->UnicodeToCharset) GTEST_SKIP() << "no conversion slots";
+    ASSERT_NE(t->ConvertCharset, nullptr);
+    ASSERT_NE(t->UnicodeToCharset, nullptr);
     t->CharsetInUse = 1;
     Section s;
     s.props = {{1, VI2(1251)},
