@@ -31,6 +31,9 @@ with open(os.path.join(A.source, "include", "ztutil.h")) as f:
     VERSION = re.search(r'#define ZTUTIL_VERSION_STRING "([^"]+)"', f.read()).group(1)
 
 
+SAMPLE_FILES = sorted(os.path.join(d, n) for d, _, files in os.walk(SAMPLES) for n in files)
+
+
 def sample(name):
     return os.path.join(SAMPLES, name)
 
@@ -322,7 +325,7 @@ def run_cases():
 
 def run_batches():
     """-j 4 prints exactly what -j 1 prints, over the samples many times over."""
-    names = sorted(os.path.join(SAMPLES, n) for n in os.listdir(SAMPLES))
+    names = SAMPLE_FILES
     listing = ("\n".join(names * 12) + "\n").encode()
     for cmd in (["props"], ["props", "--json"], ["detect"], ["detect", "--json"]):
         outs = []
@@ -382,7 +385,7 @@ def run_parallel():
     if not shutil.which("parallel"):
         report("GNU parallel example", "GNU parallel is not installed (Debian package parallel)")
         return
-    names = sorted(os.path.join(SAMPLES, n) for n in os.listdir(SAMPLES))
+    names = SAMPLE_FILES
     listing = ("\n".join(names * 3) + "\n").encode()
     env = dict(ENV, ZTUTIL_MODULES=A.modules)
     p = subprocess.run(["parallel", "--will-cite", "--pipe", "-N", "5", "-j", "3", "--keep-order",
