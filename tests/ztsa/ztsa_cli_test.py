@@ -363,7 +363,10 @@ def run_relocation():
     os.makedirs(os.path.join(prefix, "bin"))
     os.makedirs(os.path.join(prefix, "lib"))
     shutil.copy2(A.installed, os.path.join(prefix, "bin", "ztsa"))
-    shutil.copy2(A.library, os.path.join(prefix, "lib", "libztutil.so"))
+    # The library under the name the program asks for (its SONAME).
+    dyn = subprocess.run(["readelf", "-d", A.installed], capture_output=True, text=True).stdout
+    needed = re.search(r"\(NEEDED\)\s+Shared library: \[(libztutil[^\]]*)\]", dyn).group(1)
+    shutil.copy2(A.library, os.path.join(prefix, "lib", needed))
     shutil.copytree(A.modules, os.path.join(prefix, "lib", "ztutil"))
     for where in ("installed", "moved"):
         if where == "moved":
