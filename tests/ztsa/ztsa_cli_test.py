@@ -357,6 +357,15 @@ def run_binary():
         report("run path relative: " + prog, None if entries and not bad else "run path %r" % entries)
 
 
+def run_manual():
+    """The manual page renders without a single warning."""
+    if not shutil.which("groff"):
+        return
+    p = subprocess.run(["groff", "-man", "-Tutf8", "-ww", "-z", os.path.join(A.source, "docs", "ztsa.1")],
+                       capture_output=True, text=True)
+    report("manual page renders cleanly", None if p.returncode == 0 and not p.stderr else p.stderr)
+
+
 def run_relocation():
     """An installed tree works from anywhere, and again after the whole prefix has moved."""
     prefix = os.path.join(WORK, "prefix")
@@ -409,6 +418,7 @@ else:
     run_cases()
     run_batches()
     run_binary()
+    run_manual()
     run_relocation()
 
 shutil.rmtree(WORK, ignore_errors=True)
