@@ -73,6 +73,14 @@ BIG_UTF8 = os.path.join(WORK, "big.utf8")
 with open(BIG_UTF8, "wb") as f:
     f.write(BIG_TEXT.encode("utf-8"))
 
+# Japanese text over many blocks with a character cp932 lacks here and there, and a literal '?'.
+BIG_JA = os.path.join(WORK, "big.ja.utf8")
+JA_TEXT = "".join("日本語のテキスト%d? ｱｲ漢字\n" % i + ("☃\n" if i % 997 == 0 else "") for i in range(60000))
+with open(BIG_JA, "wb") as f:
+    f.write(JA_TEXT.encode())
+JA_LOST = JA_TEXT.count("☃")
+JA_SJIS = JA_TEXT.replace("☃", "?").encode("cp932")
+
 ENV = dict(os.environ)
 ENV.pop("ZTUTIL_MODULES", None)
 ENV["LC_ALL"] = "C"
@@ -224,8 +232,20 @@ CASES += [
       out=lambda o: o == "a\ufffdb\ufffd".encode("utf-16-le"), err=r"\b1 malformed"),
     C("surrogates across blocks", ["convert", "-f", "utf-16le", "-t", "utf-8", BIG_UTF16], 0,
       out=lambda o: o == BIG_TEXT.encode()),
+    C("surrogates across blocks, threads", ["convert", "-j", "3", "-f", "utf-16le", "-t", "utf-8", BIG_UTF16], 0,
+      out=lambda o: o == BIG_TEXT.encode()),
+    C("utf-16be on threads", ["convert", "-j", "2", "-f", "utf-16be", "-t", "utf-16le"], 0,
+      stdin=BIG_TEXT.encode("utf-16-be"), out=lambda o: o == BIG_TEXT.encode("utf-16-le")),
     C("4-byte sequences across blocks", ["convert", "-f", "utf-8", "-t", "utf-16be", BIG_UTF8], 0,
       out=lambda o: o == BIG_TEXT.encode("utf-16-be")),
+    C("convert on threads", ["convert", "-j", "4", "-f", "utf-8", "-t", "cp932", BIG_JA], 1,
+      out=lambda o: o == JA_SJIS, err=r"\b%d characters without a mapping" % JA_LOST),
+    C("convert on one thread", ["convert", "-j", "1", "-f", "utf-8", "-t", "cp932", BIG_JA], 1,
+      out=lambda o: o == JA_SJIS, err=r"\b%d characters without a mapping" % JA_LOST),
+    C("convert back on threads", ["convert", "-f", "utf-8", "-t", "utf-16le", "-j", "3", BIG_JA], 0,
+      out=lambda o: o == JA_TEXT.encode("utf-16-le")),
+    C("convert from a pipe", ["convert", "-f", "utf-8", "-t", "cp932"], 1, stdin=JA_TEXT.encode(),
+      out=lambda o: o == JA_SJIS, err=r"\b%d characters without a mapping" % JA_LOST),
     C("convert needs both sides", ["convert", "-f", "cp1252"], 2, err=r"usage:"),
 ]
 
