@@ -23,6 +23,8 @@ ap.add_argument("--modules", required=True)
 ap.add_argument("--source", required=True)
 ap.add_argument("--group", default="all")
 A = ap.parse_args()
+for key in ("ztsa", "installed", "library", "modules", "source"):
+    setattr(A, key, os.path.abspath(getattr(A, key)))
 
 SAMPLES = os.path.join(A.source, "samples")
 WORK = tempfile.mkdtemp(prefix="ztsa-cli-")
@@ -293,6 +295,34 @@ CASES += [
 ]
 
 
+# A module directory that lacks one translation table.
+PARTIAL = os.path.join(WORK, "partial-modules")
+os.mkdir(PARTIAL)
+for n in os.listdir(A.modules):
+    if n != "cp1252.xtu":
+        os.symlink(os.path.join(A.modules, n), os.path.join(PARTIAL, n))
+CASES += [
+    C("missing table", ["--modules", PARTIAL, "convert", "-f", "cp1252", "-t", "utf-8"], 2,
+      stdin=b"abc", out=r"^$", err=r"no translation table cp1252\.xtu"),
+    C("other direction still there", ["--modules", PARTIAL, "convert", "-f", "utf-8", "-t", "cp1252"], 0,
+      stdin=b"abc", out=r"^abc$"),
+    C("-l shows the missing direction", ["--modules", PARTIAL, "convert", "-l"], 0,
+      out=r"(?m)^ +7  cp1252 +1252 +from Unicode "),
+    C("html wants a table set", ["html", "--charset", "utf-8"], 2, err=r"not one of the library's"),
+    C("html unknown set", ["html", "--charset", "nope"], 2, err=r"unknown character set 'nope'"),
+    C("date unknown set", ["date", "--charset", "nope"], 2, err=r"unknown character set 'nope'"),
+    C("date unknown language", ["date", "--lang", "klingon"], 2, err=r"unknown language"),
+    C("date bad date", ["date", "1998-02-30"], 2, err=r"bad date"),
+    C("number bad value", ["number", "--style", "7", "x"], 2, err=r"not a 32-bit integer"),
+    C("number negative value", ["number", "--style", "0", "-5"], 0, out=r"^-5\n$"),
+    C("font bad size", ["font", "--size", "0", "Arial"], 2, err=r"--size"),
+    C("font name too long", ["font", "x" * 40], 2, err=r"at most 31"),
+    C("pattern negative type", ["pattern", "-1", "--out", os.path.join(WORK, "p.png")], 1),
+    C("convert -l takes nothing else", ["convert", "-l", "-f", "cp1252"], 2, err=r"-l takes nothing"),
+    C("convert one input", ["convert", "-f", "cp1252", "-t", "utf-8", "a", "b"], 2, err=r"one input"),
+]
+
+
 def check(case, got, want, what):
     if want is None:
         return None
@@ -377,6 +407,45 @@ def run_binary():
         report("run path relative: " + prog, None if entries and not bad else "run path %r" % entries)
 
 
+def run_progress():
+    """A progress line on a terminal, and none when standard error is not one."""
+    import pty
+    master, slave = pty.openpty()
+    names = ("\n".join(SAMPLE_FILES * 4) + "\n").encode()
+    p = subprocess.run([A.ztsa, "props", "--files-from", "-", "-j", "2"], input=names,
+                       stdout=subprocess.DEVNULL, stderr=slave, env=ENV, timeout=60)
+    os.close(slave)
+    seen = b""
+    try:
+        while True:
+            chunk = os.read(master, 65536)
+            if not chunk:
+                break
+            seen += chunk
+    except OSError:
+        pass
+    os.close(master)
+    report("progress line on a terminal",
+           None if re.search(rb"\d+/\d+ files, \d+ files/s", seen) else "stderr %r" % seen[:200])
+    status, out, err, _ = run(["props", "--files-from", "-"], stdin=names)
+    report("no progress line off a terminal", None if "files/s" not in err else err[:200])
+
+
+def run_installed_alone():
+    """The installed program never falls back to the build tree: without its module directory
+    beside it, it says so."""
+    prefix = os.path.join(WORK, "bare")
+    os.makedirs(os.path.join(prefix, "bin"))
+    os.makedirs(os.path.join(prefix, "lib"))
+    shutil.copy2(A.installed, os.path.join(prefix, "bin", "ztsa"))
+    dyn = subprocess.run(["readelf", "-d", A.installed], capture_output=True, text=True).stdout
+    needed = re.search(r"\(NEEDED\)\s+Shared library: \[(libztutil[^\]]*)\]", dyn).group(1)
+    shutil.copy2(A.library, os.path.join(prefix, "lib", needed))
+    status, out, err, _ = run(["detect", sample("letter.doc")], program=os.path.join(prefix, "bin", "ztsa"))
+    report("installed ztsa without modules",
+           None if status == 2 and "lib/ztutil" in err and "jxad.dll" in err else "%d %r" % (status, err))
+
+
 def run_manual():
     """The manual page renders without a single warning."""
     if not shutil.which("groff"):
@@ -438,6 +507,8 @@ else:
     run_cases()
     run_batches()
     run_binary()
+    run_progress()
+    run_installed_alone()
     run_manual()
     run_relocation()
 
