@@ -9,7 +9,9 @@ import json
 import os
 import re
 import shutil
+import signal
 import stat
+import struct
 import subprocess
 import sys
 import tempfile
@@ -57,6 +59,15 @@ with open(os.path.join(WORK, "vietnamese.doc"), "wb") as f:
                              author="Nguy\u00ea\u0303n V\u0103n An",
                              user=[("Pho\u0300ng", ms.VT_LPSTR, "K\u00ea\u0301 toa\u0301n")]),
                         1258, "Sample"))
+# Code page 65001 is outside the library's map: the texts come as stored, and are UTF-8 here.
+_value = ms.value
+ms.value = lambda vt, v, cp: (struct.pack("<HHHH", vt, 0, v, 0) if vt == ms.VT_I2 and v == 65001
+                              else _value(vt, v, cp))
+UTF8_TITLE = "Größe 日本"
+with open(os.path.join(WORK, "utf8.doc"), "wb") as f:
+    f.write(ms.doc_file(dict(ms.LETTER, title=UTF8_TITLE, user=[("Größe", ms.VT_LPSTR, "groß")]),
+                        65001, "Sample"))
+ms.value = _value
 ODD_DIR = os.path.join(WORK, "odd")
 os.mkdir(ODD_DIR)
 ODD_NAME = os.path.join(ODD_DIR.encode(), b"bad\xff\xfename \"q\"\t.doc")
@@ -257,6 +268,8 @@ CASES += [
       out=lambda o: title_of(o) == HEBREW_TITLE and "כספים" in o.decode()),
     C("vietnamese title", ["props", "--json", os.path.join(WORK, "vietnamese.doc")], 0,
       out=lambda o: title_of(o) == VIETNAMESE_TITLE and "K\u00ea\u0301 toa\u0301n" in o.decode()),
+    C("code page 65001 as stored", ["props", "--json", os.path.join(WORK, "utf8.doc")], 0,
+      out=lambda o: title_of(o) == UTF8_TITLE and '"name": "Größe"' in o.decode()),
     C("vietnamese table", ["props", os.path.join(WORK, "vietnamese.doc")], 0,
       out=re.escape(VIETNAMESE_TITLE) + "\n"),
 ]
@@ -407,6 +420,22 @@ def run_binary():
         report("run path relative: " + prog, None if entries and not bad else "run path %r" % entries)
 
 
+def run_sigpipe():
+    """A reader that goes away ends the run quietly, also when the parent ignores SIGPIPE."""
+    for ignored in (False, True):
+        def child():
+            if ignored:
+                signal.signal(signal.SIGPIPE, signal.SIG_IGN)
+        p = subprocess.Popen([A.ztsa, "convert", "-j", "1", "-f", "utf-8", "-t", "utf-16le", BIG_JA],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=ENV, preexec_fn=child)
+        p.stdout.read(10)
+        p.stdout.close()
+        err = p.stderr.read().decode()
+        status = p.wait(timeout=30)
+        report("SIGPIPE quiet" + (" (ignored by the parent)" if ignored else ""),
+               None if not err and status != 0 else "status %d, stderr %r" % (status, err))
+
+
 def run_progress():
     """A progress line on a terminal, and none when standard error is not one."""
     import pty
@@ -508,6 +537,7 @@ else:
     run_batches()
     run_binary()
     run_progress()
+    run_sigpipe()
     run_installed_alone()
     run_manual()
     run_relocation()
