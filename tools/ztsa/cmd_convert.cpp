@@ -386,7 +386,7 @@ int RunParallel(Host &host, ZAPIServices *first, int fd, int32_t src, int32_t ds
             else changed.wait(lock, [&] { return slots[written % ring].state == Slot::kDone; });
         }
         if (free) {
-            std::memcpy(free->in.data(), carry.data(), carry.size());
+            if (!carry.empty()) std::memcpy(free->in.data(), carry.data(), carry.size());
             ssize_t got = Fill(fd, free->in.data() + carry.size(), kBlock - carry.size(), &eof);
             if (got < 0) {
                 std::fprintf(stderr, "ztsa convert: read error: %s\n", std::strerror(errno));
