@@ -5,12 +5,6 @@
 
 namespace ztc {
 
-bool AsciiEqualNoCase(const char *a, const char *b, size_t n) {
-    for (size_t i = 0; i < n; ++i)
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-    return true;
-}
-
 size_t ReadAt(IOObj *io, uint64_t off, void *buf, size_t len) {
     if (!io || !io->Seek || !io->Read || len == 0) return 0;
     if (off > static_cast<uint64_t>(INT32_MAX)) return 0;

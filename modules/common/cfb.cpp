@@ -6,6 +6,8 @@
 //   entry's stream, chained by the mini FAT.
 #include "modules/common/cfb.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 
@@ -28,7 +30,7 @@ constexpr uint32_t kMiniCutoff = 4096;
 constexpr uint32_t kMaxSectorSize = 4096;
 // Without an image the container is read in aligned blocks of this size (a whole number of
 // sectors of either size): the sectors of a chain mostly lie near each other.
-constexpr uint32_t kBlockSize = 64u << 10;
+constexpr uint32_t kBlockSize = 16u << 10;
 constexpr uint64_t kNoBlock = ~uint64_t(0);
 // Upper bounds on what a file may make us hold, whatever its header claims; they lie far above
 // any real document (a 256 MiB FAT describes 32 GiB of 512-byte sectors).
@@ -36,6 +38,9 @@ constexpr uint64_t kMaxTableBytes = 256u << 20;
 constexpr uint64_t kMaxDirectoryBytes = 64u << 20;
 
 const uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+
+// Tables of little-endian words can be used where they lie in the image on such a host.
+constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
 } // namespace
 
@@ -47,6 +52,8 @@ struct File {
     uint32_t sectorSize;
     uint64_t fileSize;    // bytes in the container
     uint8_t *image;       // the whole container, zero-padded to whole sectors; or null
+    // The tables below either lie in the image (when their sectors are adjacent there) or are
+    // copies of their own, which the `own` flags mark.
     uint32_t *fat;
     uint32_t fatCount;    // entries, i.e. sectors the FAT describes
     uint8_t *dir;
@@ -56,13 +63,14 @@ struct File {
     uint32_t miniFatCount;
     uint8_t *miniStream;  // the root entry's stream, on first use
     uint64_t miniStreamSize;
+    bool ownFat, ownDir, ownMiniFat, ownMiniStream;
     bool miniLoaded;
     bool miniOk;
     // The current stream.
     bool open;
     bool mini;
-    uint32_t *chain; // its sectors (mini sectors for a mini stream)
-    uint32_t chainLen;
+    uint32_t *chain; // its sectors (mini sectors for a mini stream); kept for the next stream
+    uint32_t chainLen, chainCap;
     uint32_t size;
     uint32_t pos;
     // Without an image: the block of the container read last.
@@ -81,6 +89,21 @@ void *Alloc(File *f, uint64_t n) {
 void Free(File *f, void *p) {
     if (p) f->mem->Free(f->mem, p);
 }
+
+// Working memory of a walk: on the stack while small, as for ordinary documents, else from the
+// MemoryOps (p is null when that fails).
+template <typename T, size_t N> struct Scratch {
+    File *f;
+    T local[N];
+    T *p;
+    Scratch(File *file, uint64_t n)
+        : f(file), p(n <= N ? local : static_cast<T *>(Alloc(file, n * sizeof(T)))) {}
+    ~Scratch() {
+        if (p != local) Free(f, p);
+    }
+    Scratch(const Scratch &) = delete;
+    Scratch &operator=(const Scratch &) = delete;
+};
 
 uint64_t SectorOffset(File *f, uint32_t sector) { return (uint64_t(sector) + 1) << f->sectorShift; }
 
@@ -154,6 +177,21 @@ bool CopySectors(File *f, const uint32_t *sectors, uint32_t n, uint8_t *dest) {
     return true;
 }
 
+// With the container held whole and the sectors adjacent, their bytes are used where they lie
+// instead of being copied (the image is padded, so a cut last sector reads as zeros there too).
+// Null when that cannot be.
+uint8_t *InPlace(File *f, const uint32_t *sectors, uint32_t n, bool words) {
+    if (!f->image || n == 0 || (words && !kLittleEndian)) return nullptr;
+    for (uint32_t i = 1; i < n; ++i)
+        if (sectors[i] != sectors[0] + i) return nullptr;
+    if (uint64_t(sectors[0]) + n - 1 > kMaxRegSect || !SectorInFile(f, sectors[0]) ||
+        !SectorInFile(f, sectors[0] + n - 1))
+        return nullptr;
+    uint8_t *p = f->image + SectorOffset(f, sectors[0]);
+    if (words && reinterpret_cast<uintptr_t>(p) % alignof(uint32_t) != 0) return nullptr;
+    return p;
+}
+
 // Little-endian words read into a table turned into numbers, in place.
 void WordsInPlace(uint32_t *table, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) table[i] = Le32(reinterpret_cast<const uint8_t *>(table + i));
@@ -189,12 +227,10 @@ bool WalkChain(const uint32_t *table, uint32_t tableCount, uint32_t start, uint3
 bool WalkChecked(File *f, const uint32_t *table, uint32_t tableCount, uint32_t start,
                  uint32_t want, uint32_t limit, uint32_t *out, uint32_t *len) {
     uint64_t bytes = (uint64_t(tableCount) + 7) / 8;
-    uint8_t *seen = static_cast<uint8_t *>(Alloc(f, bytes));
-    if (!seen) return false;
-    std::memset(seen, 0, size_t(bytes));
-    bool ok = WalkChain(table, tableCount, start, want, limit, seen, out, len);
-    Free(f, seen);
-    return ok;
+    Scratch<uint8_t, 512> seen(f, bytes);
+    if (!seen.p) return false;
+    std::memset(seen.p, 0, size_t(bytes));
+    return WalkChain(table, tableCount, start, want, limit, seen.p, out, len);
 }
 
 bool LoadFat(File *f, const uint8_t *header) {
@@ -207,7 +243,8 @@ bool LoadFat(File *f, const uint8_t *header) {
     if ((uint64_t(numFat) << f->sectorShift) > f->fileSize) return false;
     // The DIFAT holds 109 entries in the header and perSector - 1 per DIFAT sector.
     if (numFat > 109 && uint64_t(numDifat) * (perSector - 1) + 109 < numFat) return false;
-    uint32_t *sectors = static_cast<uint32_t *>(Alloc(f, uint64_t(numFat) * 4));
+    Scratch<uint32_t, 109> list(f, numFat);
+    uint32_t *sectors = list.p;
     if (!sectors) return false;
     uint32_t have = 0;
     for (uint32_t i = 0; i < 109 && have < numFat; ++i) sectors[have++] = Le32(header + 76 + 4 * i);
@@ -220,15 +257,17 @@ bool LoadFat(File *f, const uint8_t *header) {
         for (uint32_t i = 0; i + 1 < perSector && have < numFat; ++i) sectors[have++] = Le32(s + 4 * i);
         d = Le32(s + 4 * (perSector - 1));
     }
-    bool ok = have == numFat;
-    if (ok) {
-        f->fatCount = numFat * perSector;
-        f->fat = static_cast<uint32_t *>(Alloc(f, uint64_t(f->fatCount) * 4));
-        ok = f->fat && CopySectors(f, sectors, numFat, reinterpret_cast<uint8_t *>(f->fat));
-        if (ok) WordsInPlace(f->fat, f->fatCount);
+    if (have < numFat) return false;
+    f->fatCount = numFat * perSector;
+    if (uint8_t *at = InPlace(f, sectors, numFat, true)) {
+        f->fat = reinterpret_cast<uint32_t *>(at);
+        return true;
     }
-    Free(f, sectors);
-    return ok;
+    f->fat = static_cast<uint32_t *>(Alloc(f, uint64_t(f->fatCount) * 4));
+    f->ownFat = f->fat != nullptr;
+    if (!f->fat || !CopySectors(f, sectors, numFat, reinterpret_cast<uint8_t *>(f->fat))) return false;
+    WordsInPlace(f->fat, f->fatCount);
+    return true;
 }
 
 bool LoadDirectory(File *f, uint32_t firstDir) {
@@ -239,13 +278,15 @@ bool LoadDirectory(File *f, uint32_t firstDir) {
                    &len) ||
         len == 0)
         return false;
-    uint32_t *chain = static_cast<uint32_t *>(Alloc(f, uint64_t(len) * 4));
-    if (!chain) return false;
-    WalkChain(f->fat, f->fatCount, firstDir, 0, len, nullptr, chain, &len);
-    f->dir = static_cast<uint8_t *>(Alloc(f, uint64_t(len) << f->sectorShift));
-    bool ok = f->dir && CopySectors(f, chain, len, f->dir);
-    Free(f, chain);
-    if (!ok) return false;
+    Scratch<uint32_t, 64> chain(f, len);
+    if (!chain.p) return false;
+    WalkChain(f->fat, f->fatCount, firstDir, 0, len, nullptr, chain.p, &len);
+    f->dir = InPlace(f, chain.p, len, false);
+    if (!f->dir) {
+        f->dir = static_cast<uint8_t *>(Alloc(f, uint64_t(len) << f->sectorShift));
+        f->ownDir = f->dir != nullptr;
+        if (!f->dir || !CopySectors(f, chain.p, len, f->dir)) return false;
+    }
     f->dirCount = static_cast<uint32_t>((uint64_t(len) << f->sectorShift) / kDirEntrySize);
     // The first entry is the root storage.
     return f->dir[66] == kRoot;
@@ -266,37 +307,39 @@ bool LoadMiniTables(File *f) {
     if (f->miniStreamSize > 0x7FFFFFFFu) return false;
     uint32_t want = static_cast<uint32_t>((f->miniStreamSize + f->sectorSize - 1) >> f->sectorShift);
     if (want) {
-        uint32_t *chain = static_cast<uint32_t *>(Alloc(f, uint64_t(want) * 4));
-        if (!chain) return false;
+        Scratch<uint32_t, 64> chain(f, want);
+        if (!chain.p) return false;
         uint32_t len = 0;
         // Distinct sectors, each inside the file: the copy is no larger than the file.
-        bool ok = WalkChecked(f, f->fat, f->fatCount, Le32(root + 116), want, want, chain, &len);
-        for (uint32_t k = 0; ok && k < len; ++k) ok = SectorInFile(f, chain[k]);
-        if (ok) {
-            f->miniStream = static_cast<uint8_t *>(Alloc(f, uint64_t(len) << f->sectorShift));
-            ok = f->miniStream && CopySectors(f, chain, len, f->miniStream);
-        }
-        Free(f, chain);
+        bool ok = WalkChecked(f, f->fat, f->fatCount, Le32(root + 116), want, want, chain.p, &len);
+        for (uint32_t k = 0; ok && k < len; ++k) ok = SectorInFile(f, chain.p[k]);
         if (!ok) return false;
+        f->miniStream = InPlace(f, chain.p, len, false);
+        if (!f->miniStream) {
+            f->miniStream = static_cast<uint8_t *>(Alloc(f, uint64_t(len) << f->sectorShift));
+            f->ownMiniStream = f->miniStream != nullptr;
+            if (!f->miniStream || !CopySectors(f, chain.p, len, f->miniStream)) return false;
+        }
     }
     if (f->miniFatSectors == 0) return true;
     if (uint64_t(f->miniFatSectors) * f->sectorSize > kMaxTableBytes) return false;
-    uint32_t *chain = static_cast<uint32_t *>(Alloc(f, uint64_t(f->miniFatSectors) * 4));
-    if (!chain) return false;
+    Scratch<uint32_t, 64> chain(f, f->miniFatSectors);
+    if (!chain.p) return false;
     uint32_t len = 0;
-    bool ok = WalkChecked(f, f->fat, f->fatCount, f->firstMiniFat, f->miniFatSectors,
-                          f->miniFatSectors, chain, &len);
-    if (ok) {
-        uint32_t perSector = f->sectorSize / 4;
+    if (!WalkChecked(f, f->fat, f->fatCount, f->firstMiniFat, f->miniFatSectors,
+                     f->miniFatSectors, chain.p, &len))
+        return false;
+    if (uint8_t *at = InPlace(f, chain.p, len, true)) {
+        f->miniFat = reinterpret_cast<uint32_t *>(at);
+    } else {
         f->miniFat = static_cast<uint32_t *>(Alloc(f, uint64_t(len) << f->sectorShift));
-        ok = f->miniFat && CopySectors(f, chain, len, reinterpret_cast<uint8_t *>(f->miniFat));
-        if (ok) {
-            f->miniFatCount = len * perSector;
-            WordsInPlace(f->miniFat, f->miniFatCount);
-        }
+        f->ownMiniFat = f->miniFat != nullptr;
+        if (!f->miniFat || !CopySectors(f, chain.p, len, reinterpret_cast<uint8_t *>(f->miniFat)))
+            return false;
+        WordsInPlace(f->miniFat, len * (f->sectorSize / 4));
     }
-    Free(f, chain);
-    return ok;
+    f->miniFatCount = len * (f->sectorSize / 4);
+    return true;
 }
 
 // The mini stream and the mini FAT, loaded once on first need; a failure is kept.
@@ -383,10 +426,11 @@ File *Open(IOObj *io, MemoryOps *mem, uint32_t wholeFileLimit) {
 void Close(File *f) {
     if (!f) return;
     CloseStream(f);
-    Free(f, f->fat);
-    Free(f, f->dir);
-    Free(f, f->miniFat);
-    Free(f, f->miniStream);
+    Free(f, f->chain);
+    if (f->ownFat) Free(f, f->fat);
+    if (f->ownDir) Free(f, f->dir);
+    if (f->ownMiniFat) Free(f, f->miniFat);
+    if (f->ownMiniStream) Free(f, f->miniStream);
     Free(f, f->block);
     Free(f, f->image);
     MemoryOps *mem = f->mem;
@@ -437,8 +481,10 @@ int32_t ForEachRootChild(File *f, void (*visit)(void *ctx, int32_t index), void 
     if (!f || !visit) return 0;
     uint32_t first = Le32(Entry(f, 0) + 76);
     if (first >= f->dirCount) return 1;
-    uint32_t *stack = static_cast<uint32_t *>(Alloc(f, uint64_t(f->dirCount) * 4));
-    uint8_t *seen = static_cast<uint8_t *>(Alloc(f, f->dirCount));
+    Scratch<uint32_t, 128> stackMem(f, f->dirCount);
+    Scratch<uint8_t, 128> seenMem(f, f->dirCount);
+    uint32_t *stack = stackMem.p;
+    uint8_t *seen = seenMem.p;
     int32_t ok = stack && seen ? 1 : 0;
     if (ok) {
         std::memset(seen, 0, f->dirCount);
@@ -457,8 +503,6 @@ int32_t ForEachRootChild(File *f, void (*visit)(void *ctx, int32_t index), void 
             }
         }
     }
-    Free(f, stack);
-    Free(f, seen);
     return ok;
 }
 
@@ -487,11 +531,17 @@ int32_t OpenEntry(File *f, int32_t index) {
     if (mini && !LoadMini(f)) return 0;
     uint32_t unit = mini ? kMiniSectorSize : f->sectorSize;
     uint32_t want = static_cast<uint32_t>((size + unit - 1) / unit);
-    uint32_t *chain = nullptr;
     uint32_t len = 0;
+    if (want > f->chainCap) {
+        // The chain buffer grows for the longest stream opened and stays for the next one.
+        Free(f, f->chain);
+        f->chainCap = 0;
+        f->chain = static_cast<uint32_t *>(Alloc(f, uint64_t(want) * 4));
+        if (!f->chain) return 0;
+        f->chainCap = want;
+    }
+    uint32_t *chain = f->chain;
     if (want) {
-        chain = static_cast<uint32_t *>(Alloc(f, uint64_t(want) * 4));
-        if (!chain) return 0;
         bool ok = mini ? WalkChecked(f, f->miniFat, f->miniFatCount, Le32(e + 116), want, want, chain, &len)
                        : WalkChecked(f, f->fat, f->fatCount, Le32(e + 116), want, want, chain, &len);
         // Mini sectors must lie inside the mini stream, sectors inside the file: a stream that
@@ -499,14 +549,10 @@ int32_t OpenEntry(File *f, int32_t index) {
         for (uint32_t k = 0; ok && k < len; ++k)
             ok = mini ? (uint64_t(chain[k]) + 1) * kMiniSectorSize <= f->miniStreamSize
                       : SectorInFile(f, chain[k]);
-        if (!ok) {
-            Free(f, chain);
-            return 0;
-        }
+        if (!ok) return 0;
     }
     f->open = true;
     f->mini = mini;
-    f->chain = chain;
     f->chainLen = len;
     f->size = static_cast<uint32_t>(size);
     f->pos = 0;
@@ -515,8 +561,6 @@ int32_t OpenEntry(File *f, int32_t index) {
 
 void CloseStream(File *f) {
     if (!f) return;
-    Free(f, f->chain);
-    f->chain = nullptr;
     f->chainLen = 0;
     f->open = false;
     f->size = f->pos = 0;

@@ -6,7 +6,7 @@
 // out-of-range access or an endless walk.
 //
 // Small containers are read whole at Open; larger ones keep their FAT, directory, mini FAT and
-// (from its first use) mini stream in memory, and read the rest in aligned 64 KiB blocks, or
+// (from its first use) mini stream in memory, and read the rest in aligned 16 KiB blocks, or
 // straight into the caller's buffer for longer runs of adjacent sectors. So a document costs a
 // handful of calls on its stream, whatever its readers ask for.
 #ifndef ZT_MODULES_COMMON_CFB_H

@@ -1,6 +1,8 @@
 // libzip over an IOObj; see zip_io.h.
 #include "modules/common/zip_io.h"
 
+#include "modules/common/bytes.h"
+
 #include <zip.h>
 
 #include <cstring>
@@ -94,10 +96,9 @@ void ZipBuffer::Reset() {
 
 bool ZipReader::Open(IOObj *stream) {
     Close();
-    if (!mem_ || !stream || !stream->Read || !stream->Seek || !stream->Tell) return false;
-    if (!stream->Seek(stream, 0, IO_SEEK_END)) return false;
-    int32_t end = stream->Tell(stream);
-    if (end <= 0 || end == 0x7FFFFFFF) return false;
+    if (!mem_ || !stream || !stream->Read || !stream->Seek) return false;
+    int64_t end = MeasureStream(stream);
+    if (end <= 0 || end >= 0x7FFFFFFF) return false;
     void *mem = mem_->Alloc(mem_, sizeof(Source));
     if (!mem) return false;
     source_ = new (mem) Source{stream, zip_uint64_t(end), 0, {}};
@@ -135,6 +136,13 @@ uint64_t ZipReader::Count() const {
 
 const char *ZipReader::Name(uint64_t index) const {
     return zip_ ? zip_get_name(Zip(zip_), index, 0) : nullptr;
+}
+
+int32_t ZipReader::Method(uint64_t index) const {
+    zip_stat_t st;
+    if (!zip_ || zip_stat_index(Zip(zip_), index, 0, &st) != 0 || !(st.valid & ZIP_STAT_COMP_METHOD))
+        return -1;
+    return int32_t(st.comp_method);
 }
 
 bool ZipReader::Find(const char *name, uint64_t *index, uint64_t *size) const {

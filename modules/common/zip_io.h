@@ -1,7 +1,7 @@
 // The one ZIP reader of the modules: libzip over a document's IOObj.
 //
 // An archive is read from the stream's start to its end as the stream reports it (Seek to the
-// end, Tell), every read bounded by that size and sought first, so that other users of the same
+// end, Tell; a stream without Tell is measured by ztc::MeasureStream), every read bounded by that size and sought first, so that other users of the same
 // IOObj may move its position between calls. Archives whose central directory disagrees with
 // their local headers, or whose entries inflate to another size than the directory declares,
 // are refused: a reader must never act on what a lying directory claims.
@@ -54,7 +54,7 @@ public:
     ZipReader(const ZipReader &) = delete;
     ZipReader &operator=(const ZipReader &) = delete;
 
-    // Opens the archive that the stream holds (it needs Read, Seek and Tell). False when the
+    // Opens the archive that the stream holds (it needs Read and Seek). False when the
     // stream is empty, unreadable, larger than 2 GiB less one byte, not a ZIP archive, or one
     // whose central directory disagrees with its entries. An open archive is closed first.
     bool Open(IOObj *stream);
@@ -64,6 +64,8 @@ public:
     // Entries in the central directory; their names as stored (null for a bad index).
     uint64_t Count() const;
     const char *Name(uint64_t index) const;
+    // The compression method of an entry as stored (0 stored, 8 deflated), or -1.
+    int32_t Method(uint64_t index) const;
 
     // Finds an entry by name: the exact name first, then one that differs only in ASCII case
     // (package part names compare that way, in every locale). On success the entry's index and

@@ -1,7 +1,6 @@
 // Compound files: which document the container holds, from the streams of its root storage
 // and the first bytes of the main one. The container itself is read by the shared
 // compound-file reader (modules/common/cfb.h).
-#include <cstdlib>
 #include <cstring>
 
 #include "modules/common/cfb.h"
@@ -15,10 +14,6 @@ const uint8_t kCfbSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1
 // Naming a document takes the header, the FAT, the directory and a few bytes of one or two
 // streams: only containers about the size of the head read so are taken whole.
 constexpr uint32_t kWholeFileLimit = 64u << 10;
-
-// The detector is handed no memory record; the reader gets one over the module's own heap.
-void *ZT_CALL HeapAlloc(MemoryOps *, int32_t n) { return n > 0 ? std::malloc(size_t(n)) : nullptr; }
-void ZT_CALL HeapFree(MemoryOps *, void *p) { std::free(p); }
 
 struct Streams {
     ztcfb::File *f;
@@ -83,10 +78,7 @@ bool DetectCompound(Source &src, const uint8_t *head, size_t headLen, Verdict &v
     if (headLen < 8 || std::memcmp(head, kCfbSignature, 8) != 0) return false;
     v = Verdict{};
     if (headLen < 512) return true; // a cut header: a compound file, but not a readable one
-    MemoryOps heap{};
-    heap.Alloc = HeapAlloc;
-    heap.Free = HeapFree;
-    ztcfb::File *f = ztcfb::Open(src.io(), &heap, kWholeFileLimit);
+    ztcfb::File *f = ztcfb::Open(src.io(), HeapMemory(), kWholeFileLimit);
     if (!f) return true;
     Streams s{f};
     ztcfb::ForEachRootChild(f, Note, &s);

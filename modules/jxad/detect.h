@@ -43,6 +43,9 @@ private:
     int64_t size_ = -1;
 };
 
+// The detector is handed no memory record: the shared readers get one over the module's heap.
+MemoryOps *HeapMemory();
+
 constexpr size_t kHeadSize = 8192; // bytes of the head that the broad identification sees
 
 // Compound files: fills v and returns true when the head is a compound file header (whether or
@@ -50,18 +53,19 @@ constexpr size_t kHeadSize = 8192; // bytes of the head that the broad identific
 bool DetectCompound(Source &src, const uint8_t *head, size_t headLen, Verdict &v);
 // ZIP packages (OOXML, ODF): the same convention.
 bool DetectPackage(Source &src, const uint8_t *head, size_t headLen, Verdict &v);
-// Everything else, from the head alone: libmagic's type first, own signature checks where it
-// gives none.
+// Everything else, from the head alone: own signature checks first, then libmagic (at most one
+// call) for text and its character set.
 void DetectFromHead(const uint8_t *head, size_t headLen, Verdict &v);
 
-// libmagic over a buffer: "type/subtype" and the charset ("" when libmagic is unavailable).
-// Without `full` only the text/binary and character-set analysis runs: text comes back as
-// "text/plain", anything else as "application/octet-stream".
+// libmagic over a buffer, without its soft rules: "text/plain" (or another text type) or
+// "application/octet-stream", and the charset; both "" when libmagic is unavailable.
 struct MagicType {
     std::string mime;
     std::string charset;
 };
-MagicType MagicSniff(const uint8_t *data, size_t len, bool full);
+MagicType MagicSniff(const uint8_t *data, size_t len);
+// How often MagicSniff has asked libmagic in this process.
+long MagicCalls();
 
 // The whole detection over the record's stream; the result is what jxAutoDet returns. The
 // record's words are filled as jxad_formats.h describes.

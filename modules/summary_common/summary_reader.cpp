@@ -39,6 +39,8 @@ const char kNsCustom[] = "http://schemas.openxmlformats.org/officeDocument/2006/
 const char kNsVt[] = "http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes";
 const char kNsMeta[] = "urn:oasis:names:tc:opendocument:xmlns:meta:1.0";
 const char kNsXlink[] = "http://www.w3.org/1999/xlink";
+const char kAttrMetaName[] = "urn:oasis:names:tc:opendocument:xmlns:meta:1.0 name";
+const char kAttrMetaValueType[] = "urn:oasis:names:tc:opendocument:xmlns:meta:1.0 value-type";
 
 // ---- Memory from the table. ----
 
@@ -197,10 +199,13 @@ void XMLCALL OnStart(void *user, const XML_Char *name, const XML_Char **attrs) {
             bool vt = std::strncmp(name, kNsVt, ns) == 0 && name[ns] == ' ';
             p->userType = vt ? name + ns + 1 : "";
         }
-        if (IsName(name, kNsCustom, "property") || IsName(name, kNsMeta, "user-defined")) {
-            p->odfUser = name[0] == kNsMeta[0];
-            const char *n = Attr(attrs, p->odfUser ? "urn:oasis:names:tc:opendocument:xmlns:meta:1.0 name" : "name");
-            const char *type = p->odfUser ? Attr(attrs, "urn:oasis:names:tc:opendocument:xmlns:meta:1.0 value-type") : "";
+        bool odfUser = IsName(name, kNsMeta, "user-defined");
+        if (odfUser || IsName(name, kNsCustom, "property")) {
+            // OOXML names the property in a plain attribute and types it by the value's element;
+            // ODF uses meta:name and meta:value-type (a string when absent).
+            p->odfUser = odfUser;
+            const char *n = Attr(attrs, odfUser ? kAttrMetaName : "name");
+            const char *type = odfUser ? Attr(attrs, kAttrMetaValueType) : "";
             if (!Keep(p, (n ? std::strlen(n) : 0) + (type ? std::strlen(type) : 0))) return;
             p->userDepth = p->depth;
             p->userNested = n == nullptr;

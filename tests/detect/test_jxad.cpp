@@ -227,6 +227,9 @@ TEST(Jxad, DamagedPackagesStop) {
         {"ZIP64 markers without a locator", Put32(docx, eocd + 8, 0xFFFFFFFF)},
         {"comment length beyond the end", Put16(docx, eocd + 20, 0xFFFF)},
         {"no end record", docx.substr(0, eocd)},
+        // The first member's local header names another file than the directory does.
+        {"a local header that disagrees with the directory", Put16(docx, 30, 'X')},
+        {"member count larger than the directory holds", Put16(docx, eocd + 10, 0x7FFF)},
     };
     for (const Row &r : rows) EXPECT_EQ(Sniff(r.bytes).result, 0) << r.what;
 
@@ -309,18 +312,37 @@ TEST(Jxad, ContainerVariants) {
 
 namespace {
 
-// The quick libmagic pass only tells text from binary; the full one names binary data.
-TEST(Jxad, MagicPasses) {
-    auto sniff = [](const std::string &s, bool full) {
-        return jxad::MagicSniff(reinterpret_cast<const uint8_t *>(s.data()), s.size(), full);
+// libmagic, without its soft rules, tells text from other data and names the character set.
+TEST(Jxad, MagicTellsTextFromData) {
+    auto sniff = [](const std::string &s) {
+        return jxad::MagicSniff(reinterpret_cast<const uint8_t *>(s.data()), s.size());
     };
     std::string png = Sample("logo.png"), txt = Sample("notes.txt"), html = Sample("page.html");
-    EXPECT_EQ(sniff(png, true).mime, "image/png");
-    EXPECT_NE(sniff(png, false).mime.compare(0, 5, "text/"), 0);
-    EXPECT_EQ(sniff(txt, false).mime, "text/plain");
-    EXPECT_EQ(sniff(txt, false).charset, "us-ascii");
-    EXPECT_EQ(sniff(html, false).charset, "utf-8");
-    EXPECT_EQ(sniff("", true).mime, "");
+    EXPECT_EQ(sniff(png).mime, "application/octet-stream");
+    EXPECT_EQ(sniff(txt).mime, "text/plain");
+    EXPECT_EQ(sniff(txt).charset, "us-ascii");
+    EXPECT_EQ(sniff(html).charset, "utf-8");
+    EXPECT_EQ(sniff("").mime, "");
+}
+
+// libmagic is asked at most once per document, and not at all for containers and the formats
+// that a signature names. A signature wins over what else the head holds.
+TEST(Jxad, MagicAtMostOncePerDocument) {
+    for (const auto &c : zttest::kSamples) {
+        long before = jxad::MagicCalls();
+        ExpectCase(c, Sniff(Sample(c.file)));
+        long calls = jxad::MagicCalls() - before;
+        bool text = c.format == jxad::kText || c.format == jxad::kHtml || c.format == jxad::kXml;
+        EXPECT_EQ(calls, text ? 1 : 0) << c.file;
+    }
+    std::string gzip("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xcb\x48\xcd\xc9\xc9\x07\x00", 17);
+    long before = jxad::MagicCalls();
+    EXPECT_EQ(Sniff(gzip).result, 0);
+    EXPECT_EQ(jxad::MagicCalls() - before, 1) << "unrecognised data";
+    Got rtf = Sniff(std::string("{\\rtf1\\ansi see %PDF-1.4 in the text}"));
+    EXPECT_EQ(rtf.format, jxad::kRtf);
+    Got png = Sniff(Sample("logo.png").substr(0, 40) + "%PDF-1.4");
+    EXPECT_EQ(png.format, jxad::kPng);
 }
 
 TEST(Jxad, HtmlWithoutItsOuterTags) {

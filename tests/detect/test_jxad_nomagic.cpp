@@ -15,7 +15,7 @@ const bool kNoDatabase = [] { return setenv("MAGIC", "/nonexistent/magic.mgc", 1
 TEST(JxadWithoutLibmagic, OwnChecksStandIn) {
     ASSERT_TRUE(kNoDatabase);
     const char probe[] = "plain words\n";
-    ASSERT_TRUE(jxad::MagicSniff(reinterpret_cast<const uint8_t *>(probe), sizeof probe - 1, true).mime.empty());
+    ASSERT_TRUE(jxad::MagicSniff(reinterpret_cast<const uint8_t *>(probe), sizeof probe - 1).mime.empty());
     for (const auto &c : zttest::kSamples) {
         zttest::MemStream m(zttest::Sample(c.file));
         DetectInfo info = zttest::FreshInfo(m.io());

@@ -12,7 +12,7 @@
 #include "modules/ztrtfsa/rtf_summary.h"
 #include "runner.h"
 #include "test_support.h"
-#include "tests/detect/mem_stream.h"
+#include "mem_stream.h"
 
 using namespace sumtest;
 

@@ -6,7 +6,7 @@
 #include "modules/common/utf.h"
 #include "modules/sumkit/sumkit.h"
 #include "test_support.h"
-#include "tests/detect/mem_stream.h"
+#include "mem_stream.h"
 
 namespace sumtest {
 
