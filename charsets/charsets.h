@@ -23,9 +23,6 @@ inline constexpr uint16_t kUnmappedValue = 0xFFFF;
 // count little-endian u16 values.
 inline uint32_t PageFirst(const uint8_t *p) { return p[0] | (p[1] << 8); }
 inline uint32_t PageLast(const uint8_t *p) { return p[2] | (p[3] << 8); }
-inline uint16_t PageValue(const uint8_t *p, uint32_t index) {
-    return static_cast<uint16_t>(p[8 + 2 * index] | (p[9 + 2 * index] << 8));
-}
 
 // The record of a table when it is loaded (loading it on first need), else null.
 TranslationTable *LoadTranslationTable(ZAPIServices *t, int32_t charsetId, bool fromUnicode);
