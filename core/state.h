@@ -30,7 +30,7 @@ struct TranslationTable {
     uint8_t *header;        // owned copy of the 40-byte header
     uint32_t leadRanges[2]; // u16 low | u16 high << 16, per range record; 0 when absent
     uint32_t *pageOffsets;  // 256 file offsets by key byte; 0 = no page
-    uint8_t **pages;        // 256 loaded pages by key byte: 8-byte head, then the values
+    uint8_t **pages;        // 256 loaded pages by key byte, as charsets/charsets.h lays them out
 };
 
 struct FontHandleEntry {

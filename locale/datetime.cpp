@@ -180,16 +180,16 @@ const TimeTemplate kTimeTemplates[11] = {
 
 // ---- Template filling -----------------------------------------------------------------------
 
-// A text under construction in a fixed buffer; `overflow` once anything did not fit.
+// A text under construction in a fixed buffer; `overflow` once anything did not fit. The
+// text is written without its terminator, which end() writes: there is always room for it,
+// since a piece is taken only while it leaves one byte free.
 struct Text {
     char *buf;
     size_t cap; // bytes, terminator included
     size_t n = 0;
     bool overflow = false;
 
-    Text(char *b, size_t c) : buf(b), cap(c) {
-        if (cap) buf[0] = '\0';
-    }
+    Text(char *b, size_t c) : buf(b), cap(c) {}
     void put(const char *s, size_t len) {
         if (overflow) return;
         if (cap == 0 || len > cap - 1 - n) {
@@ -198,14 +198,25 @@ struct Text {
         }
         std::memcpy(buf + n, s, len);
         n += len;
-        buf[n] = '\0';
     }
     void put(const char *s) { put(s, std::strlen(s)); }
-    void put(char c) { put(&c, 1); }
+    void put(char c) {
+        if (n + 1 < cap) {
+            buf[n++] = c;
+        } else {
+            overflow = true;
+        }
+    }
     void bytes(const unsigned char *b, size_t len) { put(reinterpret_cast<const char *>(b), len); }
     // Decimal, zero-padded to `width` digits after any minus sign (like "%0*lld" for the
     // widths used here, 0 and 2), without the cost of a printf.
     void number(int64_t v, int width) {
+        if (v >= 0 && v < 100 && n + 3 < cap) {
+            // The common case, a day, hour or minute: one or two digits.
+            if (v >= 10 || width == 2) buf[n++] = static_cast<char>('0' + v / 10);
+            buf[n++] = static_cast<char>('0' + v % 10);
+            return;
+        }
         char tmp[24];
         char *end = tmp + sizeof tmp, *p = end;
         uint64_t u = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
@@ -217,6 +228,12 @@ struct Text {
         if (v < 0) *--p = '-';
         put(p, static_cast<size_t>(end - p));
     }
+    // Terminates the text (the empty text after an overflow).
+    void end() {
+        if (cap == 0) return;
+        if (overflow) n = 0;
+        buf[n] = '\0';
+    }
 };
 
 // One argument of a template: a byte for "%c", an integer for "%d", a string for "%s".
@@ -224,7 +241,8 @@ struct Arg {
     enum Kind { kByte, kInt, kStr } kind;
     int64_t i;
     const char *s;
-    Arg() : kind(kInt), i(0), s(nullptr) {}
+    // Left unset: an argument list only ever reads the arguments it was given.
+    Arg() = default;
     Arg(unsigned char b) : kind(kByte), i(b), s(nullptr) {}
     Arg(int64_t v) : kind(kInt), i(v), s(nullptr) {}
     Arg(const char *v) : kind(kStr), i(0), s(v) {}
@@ -255,13 +273,16 @@ bool FillTemplate(Text &out, const char *tmpl, const Arg *args, size_t count) {
         else
             return false;
     }
+    out.end();
     return next == count && !out.overflow;
 }
 
 // Collects template arguments: characters as their two bytes, lead byte first.
 struct Args {
     Arg a[24];
-    size_t n = 0;
+    size_t n;
+    // User-provided, so that Args() does not zero the whole array first.
+    Args() : n(0) {}
     Args &ch(const unsigned char *c) { return bytes(c, 2); }
     Args &bytes(const unsigned char *c, size_t len) {
         for (size_t i = 0; i < len && n < 24; ++i) a[n++] = Arg(c[i]);
@@ -296,7 +317,11 @@ int64_t Mod(int64_t v, int64_t m) { return ((v % m) + m) % m; }
 void Expand(Text &out, const char *pattern, const int32_t *r, const ztp::LocaleTexts &lt) {
     for (const char *p = pattern; *p && !out.overflow; ++p) {
         if (*p != '%') {
-            out.put(*p);
+            // The characters up to the next conversion, at once.
+            const char *q = p + 1;
+            while (*q && *q != '%') ++q;
+            out.put(p, static_cast<size_t>(q - p));
+            p = q - 1;
             continue;
         }
         const char *start = p;
@@ -588,6 +613,7 @@ int32_t ZT_CALL FormatDateTime(ZAPIServices *t, int32_t *date, int32_t code, int
     const ztp::LocaleTexts *lt = LocaleTextsFor(t, language, &scratch);
     Text out(result->ptr, static_cast<size_t>(result->len));
     Expand(out, pattern, r, *lt);
+    out.end();
     if (out.overflow) {
         // An expansion that does not fit leaves the empty text rather than a cut-off one.
         result->ptr[0] = '\0';

@@ -22,6 +22,7 @@ struct MemStream {
     bool fakeTell = false;    // Tell answers tellResult instead of the position
     int32_t tellResult = 0;
     long reads = 0, seeks = 0, tells = 0;
+    int64_t bytesRead = 0; // bytes delivered by Read
 
     explicit MemStream(std::string bytes = {}, bool withTell = true, bool withSeek = true)
         : data(std::move(bytes)) {
@@ -52,6 +53,7 @@ struct MemStream {
         if (m->chunk > 0 && n > m->chunk) n = m->chunk;
         std::memcpy(buf, m->data.data() + m->pos, static_cast<size_t>(n));
         m->pos += n;
+        m->bytesRead += n;
         return static_cast<int32_t>(n);
     }
     // Like fseek: any position at or after 0 is accepted, beyond the end too.

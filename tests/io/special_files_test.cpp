@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -193,6 +194,29 @@ TEST_F(SpecialFiles, TheFormatsFileIsReadOnlyUpToItsBound) {
     ASSERT_EQ(pwrite(fd, text, sizeof text - 1, 1 << 20), static_cast<ssize_t>(sizeof text - 1));
     close(fd);
     EXPECT_EQ(FormatsFile(dir.path(), "formats.ini"), "4 late");
+}
+
+// WriteTempFile into a path the caller names: a FIFO, a device or a directory is refused at once,
+// and left where it is (only a file the call itself made or wrote is ever removed).
+TEST_F(SpecialFiles, WriteTempFileRefusesACallersPathThatIsNoRegularFile) {
+    auto t = iotest::Table();
+    for (const KindCase &k : kKinds) {
+        TempDir dir;
+        MakeNode(dir, "out.tmp", k.kind, "old");
+        iotest::MemorySource src("new content");
+        std::string path = dir.file("out.tmp");
+        char name[260];
+        std::snprintf(name, sizeof name, "%s", path.c_str());
+        struct stat before {}, after {};
+        ASSERT_EQ(lstat(path.c_str(), &before), 0);
+        EXPECT_EQ(t->WriteTempFile(t.get(), &src.obj, name, 0), k.acceptedLikeRegular ? 1 : 0)
+            << k.label;
+        ASSERT_EQ(lstat(path.c_str(), &after), 0) << k.label << ": removed";
+        EXPECT_EQ(after.st_mode, before.st_mode) << k.label;
+        if (k.acceptedLikeRegular) {
+            EXPECT_EQ(zttest::ReadFile(path), "new content") << k.label;
+        }
+    }
 }
 
 } // namespace

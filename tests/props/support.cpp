@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "modules/common/utf.h"
 #include "test_support.h"
 
 namespace proptest {
@@ -86,6 +87,38 @@ Bytes VBlob(const Bytes &blob) {
     return VRaw(65, a);
 }
 
+Bytes U16(const std::string &utf8) {
+    std::vector<uint16_t> units(utf8.size() + 1);
+    size_t n = ztc::Utf8ToUtf16(utf8.data(), utf8.size(), units.data());
+    Bytes b;
+    for (size_t i = 0; i < n; ++i) Put16(b, units[i]);
+    return b;
+}
+
+std::string FromU16(const char *p) {
+    const unsigned char *u = reinterpret_cast<const unsigned char *>(p);
+    size_t n = ztc::Utf16LeLength(u, size_t(1) << 30);
+    std::string out(3 * n, '\0');
+    out.resize(ztc::Utf16LeToUtf8(u, n, out.data()));
+    return out;
+}
+
+Bytes VStr16(const std::string &utf8, bool terminate) {
+    Bytes text = U16(utf8);
+    if (terminate) text.append(2, '\0');
+    Bytes a;
+    Put32(a, uint32_t(text.size()));
+    return VRaw(30, a + text);
+}
+
+Bytes VWStr(const std::string &utf8, bool terminate) {
+    Bytes text = U16(utf8);
+    if (terminate) text.append(2, '\0');
+    Bytes a;
+    Put32(a, uint32_t(text.size() / 2));
+    return VRaw(31, a + text);
+}
+
 Bytes PropertySet(const std::vector<Section> &sections) {
     Bytes b;
     Put16(b, 0xFFFE);
@@ -110,6 +143,13 @@ Bytes PropertySet(const std::vector<Section> &sections) {
             Put32(d, uint32_t(s.dictionary.size()));
             for (auto &[pid, name] : s.dictionary) {
                 Put32(d, pid);
+                if (s.utf16) {
+                    Bytes n = U16(name) + Bytes(2, '\0');
+                    Put32(d, uint32_t(n.size() / 2));
+                    d += n;
+                    Pad4(d);
+                    continue;
+                }
                 Put32(d, uint32_t(name.size() + 1));
                 d += name;
                 d.push_back('\0');
@@ -273,10 +313,20 @@ int32_t ZT_CALL FakeConvert(ZAPIServices *t, int32_t src, const TextSpan *in, Te
     gFakeConvertLastSource = src;
     if (gFakeConvertFailAt && gFakeConvertCalls == gFakeConvertFailAt) return 0;
     std::string r;
-    for (int32_t i = 0; i < in->len; ++i) {
-        unsigned char c = static_cast<unsigned char>(in->ptr[i]);
-        if (c >= 0x80) r += "xx";
-        else r.push_back(char(c));
+    if (src == CHARSET_UNICODE) {
+        for (int32_t i = 0; i + 1 < in->len; i += 2)
+            r.push_back(in->ptr[i + 1] ? char(dflt) : in->ptr[i]);
+    } else {
+        for (int32_t i = 0; i < in->len; ++i) {
+            unsigned char c = static_cast<unsigned char>(in->ptr[i]);
+            if (c >= 0x80) r += "xx";
+            else r.push_back(char(c));
+        }
+    }
+    if (t->CharsetInUse == CHARSET_UNICODE) {
+        std::string wide;
+        for (char c : r) wide += std::string{c, '\0'};
+        r = wide;
     }
     if (int32_t(r.size()) > out->len) {
         work = r;
@@ -291,6 +341,14 @@ int32_t ZT_CALL FakeConvert(ZAPIServices *t, int32_t src, const TextSpan *in, Te
 int32_t ZT_CALL FakeUnicodeToCharset(ZAPIServices *t, const TextSpan *in, TextSpan *out,
                                      int32_t dflt, int32_t bigEndian) {
     int32_t n = 0;
+    if (t->CharsetInUse == CHARSET_UNICODE) {
+        for (; n + 1 < in->len && n + 1 < out->len; n += 2) {
+            out->ptr[n] = in->ptr[n];
+            out->ptr[n + 1] = in->ptr[n + 1];
+        }
+        out->len = n;
+        return 1;
+    }
     for (int32_t i = 0; i + 1 < in->len; i += 2) {
         char c = in->ptr[i];
         if (in->ptr[i + 1] != 0) c = char(dflt);
@@ -303,6 +361,15 @@ int32_t ZT_CALL FakeUnicodeToCharset(ZAPIServices *t, const TextSpan *in, TextSp
 std::string EntryText(const PropertyList &l, int i) {
     if (i >= l.count || !l.entries[i].present || l.entries[i].type != PROPTYPE_TEXT) return "";
     return reinterpret_cast<const char *>(l.entries[i].value);
+}
+
+std::string EntryText16(const PropertyList &l, int i) {
+    if (i >= l.count || !l.entries[i].present || l.entries[i].type != PROPTYPE_TEXT) return "";
+    return FromU16(reinterpret_cast<const char *>(l.entries[i].value));
+}
+
+std::string Name16(const PropertyList &l, int i) {
+    return i < l.count && l.entries[i].name ? FromU16(l.entries[i].name) : "";
 }
 
 // The first interpreter that has olefile: the one on the path, else the system's own (a user's
@@ -323,7 +390,9 @@ bool HavePythonOlefile() { return !PythonWithOlefile().empty(); }
 std::string RunPython(const std::string &script, const std::string &arg) {
     zttest::TempDir dir;
     std::string path = dir.write("check.py", script);
-    std::string cmd = PythonWithOlefile() + " '" + path + "' '" + arg + "'";
+    // A script that needs no olefile runs on any interpreter (the build has one).
+    std::string python = HavePythonOlefile() ? PythonWithOlefile() : std::string("python3");
+    std::string cmd = python + " '" + path + "' '" + arg + "'";
     std::FILE *p = popen(cmd.c_str(), "r");
     if (!p) return "";
     std::string out;

@@ -152,7 +152,11 @@ TEST(PropsPropset, ValueTypes) {
         {"VT_BLOB empty", VBlob(Bytes()), true, PROPTYPE_TEXT, 0, ""},
         {"VT_EMPTY skipped", VRaw(0, Bytes()), false, 0, 0, nullptr},
         {"VT_NULL skipped", VRaw(1, Bytes()), false, 0, 0, nullptr},
-        {"VT_LPWSTR skipped", VRaw(31, Bytes("\x02\0\0\0a\0\0\0", 8)), false, 0, 0, nullptr},
+        {"VT_LPWSTR", VRaw(31, Bytes("\x02\0\0\0a\0\0\0", 8)), true, PROPTYPE_TEXT, 0, "a"},
+        {"VT_LPWSTR without its terminator", VRaw(31, Bytes("\x02\0\0\0o\0k\0", 8)), true, PROPTYPE_TEXT, 0, "ok"},
+        {"VT_LPWSTR count 0", VRaw(31, Bytes(4, '\0')), false, 0, 0, nullptr},
+        {"VT_LPWSTR longer than the stream", VRaw(31, Bytes("\x00\x10\0\0a\0\0\0", 8)), false, 0, 0, nullptr},
+        {"VT_LPWSTR count overflowing", VRaw(31, Bytes("\xff\xff\xff\xff", 4)), false, 0, 0, nullptr},
         {"vector type skipped", VRaw(0x101E, Bytes(4, '\0')), false, 0, 0, nullptr},
         {"type word with high bits", VRaw(0x10003, Bytes(4, '\x01')), false, 0, 0, nullptr},
     };
@@ -256,7 +260,8 @@ TEST(PropsPropset, FinalCharacterSetPass) {
         {"Thai cp874 is converted too", 874, 7, 39},
         {"the same character set", 1252, 7, 0},
         {"a code page outside the map", 65001, 7, 0},
-        {"UTF-16 code page", 1200, 7, 0},
+        {"Vietnamese cp1258", 1258, 7, 13},
+        {"DOS cp437", 437, 7, 23},
     };
     auto t = PropsTable();
     for (const Case &c : cases) {
@@ -292,14 +297,34 @@ TEST(PropsPropset, FinalCharacterSetPass) {
     gFakeConvertFailAt = 0;
 }
 
+// Every row of the map, its neighbours and the code pages it leaves out.
 TEST(PropsPropset, CodePageMap) {
     struct Row {
         uint32_t cp;
         int32_t charset, language;
-    } rows[] = {{874, 39, 0},  {932, 1, 14},  {936, 2, 2},   {949, 4, 15},  {950, 3, 1},
-                {1250, 5, 0},  {1251, 6, 0},  {1252, 7, 6},  {1253, 8, 0},  {1254, 9, 0},
-                {1255, 10, 0}, {1256, 11, 0}, {1257, 12, 0}, {0, 0, 0},     {65001, 0, 0},
-                {1258, 0, 0},  {437, 0, 0},   {0xFFFFFFFFu, 0, 0}};
+    } rows[] = {
+        {37, CHARSET_CP037, 0},   {437, CHARSET_CP437, 0},  {500, CHARSET_CP500, 0},
+        {737, CHARSET_CP737, 0},  {775, CHARSET_CP775, 0},  {850, CHARSET_CP850, 0},
+        {851, CHARSET_CP851, 0},  {852, CHARSET_CP852, 0},  {855, CHARSET_CP855, 0},
+        {857, CHARSET_CP857, 0},  {860, CHARSET_CP860, 0},  {861, CHARSET_CP861, 0},
+        {862, CHARSET_CP862, 0},  {863, CHARSET_CP863, 0},  {864, CHARSET_CP864, 0},
+        {865, CHARSET_CP865, 0},  {866, CHARSET_CP866, 0},  {869, CHARSET_CP869, 0},
+        {874, CHARSET_CP874, 0},  {875, CHARSET_CP875, 0},
+        {932, CHARSET_CP932, LANGUAGE_JAPANESE},            {936, CHARSET_CP936, LANGUAGE_CHINESE_SIMPLIFIED},
+        {949, CHARSET_CP949, LANGUAGE_KOREAN},              {950, CHARSET_CP950, LANGUAGE_CHINESE_TRADITIONAL},
+        {1026, CHARSET_CP1026, 0}, {1200, CHARSET_UNICODE, 0},
+        {1250, CHARSET_CP1250, 0}, {1251, CHARSET_CP1251, 0}, {1252, CHARSET_CP1252, LANGUAGE_ENGLISH},
+        {1253, CHARSET_CP1253, 0}, {1254, CHARSET_CP1254, 0}, {1255, CHARSET_CP1255, 0},
+        {1256, CHARSET_CP1256, 0}, {1257, CHARSET_CP1257, 0}, {1258, CHARSET_CP1258, 0},
+        {10000, CHARSET_MACDOC, 0},
+        {28591, CHARSET_8859_1, 0}, {28592, CHARSET_8859_2, 0}, {28593, CHARSET_8859_3, 0},
+        {28594, CHARSET_8859_4, 0}, {28595, CHARSET_8859_5, 0}, {28596, CHARSET_8859_6, 0},
+        {28597, CHARSET_8859_7, 0}, {28598, CHARSET_8859_8, 0}, {28599, CHARSET_8859_9, 0},
+        // Outside the map: neighbours of its rows, UTF-8, the ends of the range.
+        {0, 0, 0}, {36, 0, 0}, {858, 0, 0}, {867, 0, 0}, {868, 0, 0}, {1201, 0, 0},
+        {1259, 0, 0}, {10001, 0, 0}, {28590, 0, 0}, {28600, 0, 0}, {28605, 0, 0},
+        {65001, 0, 0}, {0xFFFFFFFFu, 0, 0},
+    };
     for (const Row &r : rows) {
         EXPECT_EQ(zt::CodePageToCharset(r.cp), r.charset) << r.cp;
         EXPECT_EQ(zt::CodePageToLanguage(r.cp), r.language) << r.cp;
@@ -511,7 +536,8 @@ TEST(PropsPropset, RealConversionsIntoCp932) {
     // The build's module directory: it holds the translation tables.
     auto t = zttest::MakeTable(host.ops());
     ASSERT_TRUE(t);
-    if (!t->ConvertCharset || !t->UnicodeToCharset) GTEST_SKIP() << "no conversion slots";
+    ASSERT_NE(t->ConvertCharset, nullptr);
+    ASSERT_NE(t->UnicodeToCharset, nullptr);
     t->CharsetInUse = 1;
     Section s;
     s.props = {{1, VI2(1251)},

@@ -89,14 +89,14 @@ TEST(PropsTool, JsonLinesAndExitStatus) {
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << "one line per file";
     EXPECT_NE(r.out.find("{\"file\": \"" + ja + "\", \"format\": "), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("{\"index\": 0, \"name\": \"CodePage\", \"type\": 2, \"value\": 932}"),
+    EXPECT_NE(r.out.find("{\"index\": 0, \"name\": \"CodePage\", \"type\": 2, \"type_name\": \"int\", \"value\": 932}"),
               std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("{\"index\": 1, \"name\": \"Title\", \"type\": 1, \"value\": \"日本語の題名\"}"),
+    EXPECT_NE(r.out.find("{\"index\": 1, \"name\": \"Title\", \"type\": 1, \"type_name\": \"text\", \"value\": \"日本語の題名\"}"),
               std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("{\"index\": 11, \"name\": \"Create_DTM\", \"type\": 3, \"value\": "
+    EXPECT_NE(r.out.find("{\"index\": 11, \"name\": \"Create_DTM\", \"type\": 3, \"type_name\": \"time\", \"value\": "
                          "133537620300000000, \"iso\": \"2024-03-01T10:20:30Z\"}"),
               std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("{\"index\": 34, \"name\": \"部署\", \"type\": 1, \"value\": \"R&D\"}"),
+    EXPECT_NE(r.out.find("{\"index\": 34, \"name\": \"部署\", \"type\": 1, \"type_name\": \"text\", \"value\": \"R&D\"}"),
               std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("\"index\": 10"), std::string::npos) << "absent entries are left out";
 
