@@ -1,12 +1,16 @@
-// Locale-aware formatting: FormatNumber against snprintf, and FormatDateTime with a language
-// against the naive setlocale + strftime + setlocale-back round trip.
+// Locale-aware formatting: FormatNumber against snprintf, and FormatDateTime for every format
+// code against strftime_l with a locale made once, in the same run (names date/CODE/IMPL;
+// bench/ratios.py gives the ratios).
 #include <benchmark/benchmark.h>
 
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <time.h>
 #include <string>
+#include <langinfo.h>
+#include <locale.h>
 
 #include "ztutil.h"
 
@@ -54,48 +58,107 @@ BENCHMARK(BM_SnprintfLd);
 
 const int32_t kDate[9] = {9, 5, 15, 16, 11, 98, 3, 349, 0};
 
-// Code 85 in German (language 9) and code 93 in Japanese (Shift-JIS, language 14).
-void BM_FormatDateTime(benchmark::State &state) {
+// What strftime_l is given for each format code, with a locale made once (newlocale): the
+// code's pattern in glibc's spelling ("%-d" for the runtime's "%#d", "%I" for its "%h"); for
+// the CJK codes the pattern the library builds for 16 December 1998 15:05:09 in Japanese, with
+// the characters in UTF-8 and the era year already worked out, so the peer only expands.
+std::string PeerPattern(int code) {
+    static const char *const kCjk[19] = {
+        "%Y年 %-m月 %-d日 %A", "%Y年%-m月%-d日", "%Y年%-m月", "%-m月%-d日", "%-y年 %-m月 %-d日",
+        "H10.%m.%d", "%Y年%-m月", "平成10年%-m月%-d日", "%H時%M分%S秒", "%H時%-M分%-S秒",
+        "%-H時%M分%S秒", "%H時%M分", "%H時%-M分", "%-H時%M分", "%M分%S秒", "%p%-I時%M分%S秒",
+        "%p%I時%M分%S秒", "%p%-I時%M分", "%p%I時%M分"};
+    if (code >= 86 && code <= 104) return kCjk[code - 86];
+    ZAPIServices *t = Table();
+    (void)t;
+    // The fixed patterns, as the library documents them.
+    static const char *const kFixed[] = {
+        nullptr, nullptr, "%p%I:%M:%S", "%#I:%M %p", "%p%I:%M", "%I:%M %p", "%p%#I:%M%S",
+        "%#I:%M:%S %p", "%p%I:%M:%S", "%I:%M:%S %p", "%#H:%M", "%H:%M", "%M:%S", "%#H:%M:%S",
+        "%H:%M:%S", "%m/%d", "%m/%#d/%y", "%m/%d/%y", "%m/%d/%Y", "%d/%m", "%d/%m/%y",
+        "%d/%m/%y %#H:%M", "%d/%m %p%#I:%M", "%d/%m %#I:%M %p", "%d/%m %p%I:%M", "%d/%m %I:%M %p",
+        "%d/%m/%y %p%#I:%M", "%d/%m/%y %#I:%M %p", "%d/%m/%y %p%#I:%M:%S",
+        "%d/%m/%y %#I:%M:%S %p", "%d/%m/%y %p%#I:%M:%S", "%d/%m/%y %#I:%M:%S %p",
+        "%y/%m/%d %p %I:%M:%S", "%y/%m/%d %I:%M:%S %p", "%#m/%#d/%y %#H:%M",
+        "%#m/%#d/%y %p%#I:%M", "%#m/%#d/%y %#I:%M %p", "%m/%d %p%I:%M", "%m/%d %I:%M %p",
+        "%m%d/%y %p%I:%M:%S", "%m/%d/%y %I:%M:%S %p", "%#m/%#d", "%y/%#m", "%y/%m", "%y/%#m/%#d",
+        "%y/%m/%d", "%Y/%m/%d", "%d-%m-%y", "%m-%d", "%m-%y", "%y-%m-%d", "%Y-%m-%d",
+        "%Y-%m-%d-%H:%M:%S", "%y.%#m.%#d", "%y.%m.%d", "%#m.%#d", "%m.%d", "%d-%b", "%#d-%b-%y",
+        "%d-%b-%y", "%d-%b-%Y", "%b", "%b-%y", "%b-%Y", "%b-%d-%Y", "%b %y", "%b, %y", "%B",
+        "%B-%y", "%B %y", "%B, %y", "%B-%Y", "%B %Y", "%B, %Y", "%b %#d, %Y", "%#d %b, %Y",
+        "%Y %b %#d", "%B %#d, %Y", "%B, %Y", "%Y %B %#d", "%a", "%A", "%a, %b %#d, %Y",
+        "%A, %B %#d, %Y", "%A, %#d %B, %Y", "%a %b %d %H:%M:%S %Y"};
+    static const char *const k105[4] = {"%h:%M:%S%p", "%#h:%M:%S%p", "%h:%M%p", "%#h:%M%p"};
+    std::string p = code <= 85 ? kFixed[code] : k105[code - 105];
+    std::string g;
+    for (size_t i = 0; i < p.size(); ++i) {
+        if (p[i] == '%' && i + 1 < p.size() && p[i + 1] == '#') {
+            g += "%-";
+            ++i;
+        } else if (p[i] == '%' && i + 1 < p.size() && p[i + 1] == 'h') {
+            g += "%I";
+            ++i;
+        } else {
+            g += p[i];
+        }
+    }
+    return g;
+}
+
+// FormatDateTime for one code: codes 2-85 and 105-110 in German (language 9), the CJK codes in
+// Japanese (language 14, Shift-JIS).
+void DateLibrary(benchmark::State &state, int code) {
     ZAPIServices *t = Table();
     if (!t) {
         state.SkipWithError("no services table");
         return;
     }
-    int32_t code = static_cast<int32_t>(state.range(0));
-    int32_t language = code == 85 ? 9 : 14;
+    int32_t language = code >= 86 && code <= 104 ? 14 : 9;
     char buf[128];
     for (auto _ : state) {
         int32_t date[9];
         std::memcpy(date, kDate, sizeof date);
         TextSpan span{buf, sizeof buf};
-        t->FormatDateTime(t, date, code, 1, language, &span);
+        t->FormatDateTime(t, date, code, CHARSET_CP932, language, &span);
         benchmark::DoNotOptimize(buf);
+        benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_FormatDateTime)->Arg(85)->Arg(93);
 
-// The naive way: switch the process's time locale, strftime, switch back, every call.
-void BM_NaiveSetlocaleStrftime(benchmark::State &state) {
-    int32_t code = static_cast<int32_t>(state.range(0));
-    const char *locale = code == 85 ? "de_DE.UTF-8" : "ja_JP.UTF-8";
+// The peer: strftime_l (codes 109 and 110: nl_langinfo_l) with a locale made once.
+void DateStrftime(benchmark::State &state, int code) {
+    const char *name = code >= 86 && code <= 104 ? "ja_JP.UTF-8" : "de_DE.UTF-8";
+    locale_t loc = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(nullptr));
+    if (!loc) {
+        state.SkipWithError("locale not installed");
+        return;
+    }
     std::tm tm{};
     tm.tm_sec = 9; tm.tm_min = 5; tm.tm_hour = 15; tm.tm_mday = 16; tm.tm_mon = 11;
     tm.tm_year = 98; tm.tm_wday = 3; tm.tm_yday = 349;
-    char buf[128], pattern[64];
+    std::string pattern = code >= 109 ? std::string() : PeerPattern(code);
+    char buf[128];
     for (auto _ : state) {
-        std::string saved = std::setlocale(LC_TIME, nullptr);
-        bool switched = std::setlocale(LC_TIME, locale) != nullptr;
-        if (code == 85) {
-            std::strftime(buf, sizeof buf, "%a %b %d %H:%M:%S %Y", &tm);
+        if (code >= 109) {
+            const char *s = nl_langinfo_l(code == 109 ? __MON_THOUSANDS_SEP : __MON_DECIMAL_POINT, loc);
+            std::strncpy(buf, s, sizeof buf - 1);
         } else {
-            std::snprintf(pattern, sizeof pattern, "\xE5\xB9\xB3\xE6\x88\x90%d\xE5\xB9\xB4%%-m\xE6\x9C\x88%%-d\xE6\x97\xA5",
-                          tm.tm_year + 1900 - 1988);
-            std::strftime(buf, sizeof buf, pattern, &tm);
+            std::tm copy = tm;
+            strftime_l(buf, sizeof buf, pattern.c_str(), &copy, loc);
         }
-        if (switched) std::setlocale(LC_TIME, saved.c_str());
         benchmark::DoNotOptimize(buf);
+        benchmark::ClobberMemory();
     }
+    freelocale(loc);
 }
-BENCHMARK(BM_NaiveSetlocaleStrftime)->Arg(85)->Arg(93);
+
+const int kRegistered = [] {
+    for (int code = 2; code <= 110; ++code) {
+        std::string base = "date/" + std::to_string(code) + "/";
+        benchmark::RegisterBenchmark((base + "ztutil").c_str(), DateLibrary, code);
+        benchmark::RegisterBenchmark((base + "strftime_l").c_str(), DateStrftime, code);
+    }
+    return 0;
+}();
 
 } // namespace

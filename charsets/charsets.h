@@ -19,12 +19,25 @@ int32_t CharsetIdByName(const char *name);
 // is a noncharacter in Unicode, and no character set here has 0xFF as a lead byte.
 inline constexpr uint16_t kUnmappedValue = 0xFFFF;
 
-// Page layout in memory: the 8-byte head as in the file (u16 first, u16 last, u32 count), then
-// count little-endian u16 values.
-inline uint32_t PageFirst(const uint8_t *p) { return p[0] | (p[1] << 8); }
-inline uint32_t PageLast(const uint8_t *p) { return p[2] | (p[3] << 8); }
-inline uint16_t PageValue(const uint8_t *p, uint32_t index) {
-    return static_cast<uint16_t>(p[8 + 2 * index] | (p[9 + 2 * index] << 8));
+// A page in memory, as TranslationPage builds it from the file's page: the values of the codes
+// 0-255 in the machine's byte order, kUnmappedValue for a code the page does not map (holes and
+// codes outside first..last alike), so that a lookup is one load without a range test; then a
+// word of flags that the conversions' fast paths consult; for the one-byte page of a table to
+// Unicode, the low and the high bytes of the 256 values as two 256-byte tables, for vector
+// lookups.
+inline constexpr int32_t kPageFlagsAt = 512;
+inline constexpr int32_t kPageLowAt = 576;
+inline constexpr int32_t kPageHighAt = 832;
+inline constexpr int32_t kPagePlainSize = 520;
+inline constexpr int32_t kPageSplitSize = 1088;
+inline constexpr uint32_t kPageAsciiIdentity = 1; // codes 0x00-0x7F map to themselves
+inline constexpr uint32_t kPageOneByteValues = 2; // every mapped value is below 256
+inline constexpr uint32_t kPageSplit = 4;         // the two byte tables follow
+inline const uint16_t *PageValues(const uint8_t *p) {
+    return reinterpret_cast<const uint16_t *>(p);
+}
+inline uint32_t PageFlags(const uint8_t *p) {
+    return *reinterpret_cast<const uint32_t *>(p + kPageFlagsAt);
 }
 
 // The record of a table when it is loaded (loading it on first need), else null.

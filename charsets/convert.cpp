@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "charsets/charsets.h"
+#include "charsets/kernels.h"
 
 namespace zt {
 
@@ -51,124 +52,110 @@ struct Pages {
 // The value for a code in a page, or -1 when it is unmapped.
 inline int32_t Lookup(const uint8_t *p, uint32_t code) {
     if (!p) return -1;
-    uint32_t first = p[0] | (p[1] << 8), last = p[2] | (p[3] << 8);
-    if (code < first || code > last) return -1;
-    uint32_t at = 8 + 2 * (code - first);
-    uint32_t v = p[at] | (p[at + 1] << 8);
+    uint16_t v = PageValues(p)[code];
     return v == kUnmappedValue ? -1 : static_cast<int32_t>(v);
 }
 
 template <bool kBigEndian>
+inline void PutUnit(uint8_t *d, int32_t v) {
+    if (kBigEndian) {
+        d[0] = static_cast<uint8_t>(v >> 8);
+        d[1] = static_cast<uint8_t>(v);
+    } else {
+        d[0] = static_cast<uint8_t>(v);
+        d[1] = static_cast<uint8_t>(v >> 8);
+    }
+}
+
+// Runs that need no decision per character go to the run loops of kernels.h: with no lead
+// bytes at all, every byte through the one-byte page; with lead bytes only from 0x80 up, ASCII
+// while the one-byte page maps it to itself. What stops a run (a lead byte, an unmapped code,
+// the end of the room) is taken one character at a time, sixteen characters before the next
+// run is tried, so that text that alternates often does not pay for a failed run each time.
+template <bool kBigEndian>
 int32_t ToUnicodeLoop(Pages &pages, const LeadRanges &lead, const uint8_t *src, int32_t n,
                       uint8_t *dst, int32_t cap, int32_t dflt) {
-    // The lead-byte test is the same for every byte of the call, so it becomes a lookup.
-    bool leads[256];
-    for (uint32_t b = 0; b < 256; ++b) leads[b] = lead.test(b);
-    // Every byte yields at most one unit: with room for that many, no character can overflow.
-    bool roomy = cap / 2 >= n;
+    bool none0 = lead.lo0 > lead.hi0, none1 = lead.lo1 > lead.hi1;
+    bool noLeads = none0 && none1;
+    bool asciiHasNoLeads = (none0 || lead.lo0 >= 0x80) && (none1 || lead.lo1 >= 0x80);
     const uint8_t *single = pages.loaded(0);
-    // The one-byte page is fetched when a one-byte character first needs it; for long text that
-    // starts with one, it is fetched here (as that character's page) to build the fast path.
-    if (!single && roomy && n >= 256 && !leads[src[0]]) single = pages.get(0, -1, 0);
     int32_t count = 0;
-    if (roomy && n >= 256 && single) {
-        // Long text with room for all of it: the one-byte page spread over all 256 bytes, lead
-        // bytes and unmapped codes marked, so that a one-byte character costs one load.
-        int32_t direct[256];
-        for (uint32_t b = 0; b < 256; ++b) direct[b] = leads[b] ? -2 : Lookup(single, b);
-        int32_t i = 0;
-        while (i < n) {
-            int32_t v = direct[src[i]];
-            if (v >= 0) {
-                ++i;
-            } else if (v == -2 && i + 1 < n) {
-                v = Lookup(pages.get(src[i], i, i + 2), src[i + 1]);
+    int32_t i = 0;
+    while (i < n) {
+        if (single && asciiHasNoLeads) {
+            int32_t room = (cap - count) / 2;
+            size_t len = static_cast<size_t>(n - i < room ? n - i : room);
+            size_t done = 0;
+            if (noLeads)
+                done = WidenThroughPage(single, src + i, len, dst + count, kBigEndian);
+            else if (PageFlags(single) & kPageAsciiIdentity)
+                done = WidenAscii(src + i, len, dst + count, kBigEndian);
+            i += static_cast<int32_t>(done);
+            count += 2 * static_cast<int32_t>(done);
+            if (i >= n) break;
+        }
+        for (int k = 0; k < 16 && i < n; ++k) {
+            uint32_t b = src[i];
+            int32_t v;
+            if (!lead.test(b)) {
+                v = Lookup(single ? single : (single = pages.get(0, i, i + 1)), b);
+                i += 1;
+            } else if (i + 1 < n) {
+                v = Lookup(pages.get(b, i, i + 2), src[i + 1]);
                 i += 2;
             } else {
-                ++i;
+                // A lead byte that ends the input has no trail byte to pair with: the character
+                // is unmapped rather than completed from memory beyond the text.
                 v = -1;
+                i += 1;
             }
             if (v < 0) {
                 if (!dflt) continue;
                 v = dflt;
             }
-            if (kBigEndian) {
-                dst[count] = static_cast<uint8_t>(v >> 8);
-                dst[count + 1] = static_cast<uint8_t>(v);
-            } else {
-                dst[count] = static_cast<uint8_t>(v);
-                dst[count + 1] = static_cast<uint8_t>(v >> 8);
-            }
+            if (count + 2 > cap) return count;
+            PutUnit<kBigEndian>(dst + count, v);
             count += 2;
         }
-        return count;
-    }
-    for (int32_t i = 0; i < n;) {
-        uint32_t b = src[i];
-        int32_t v;
-        if (!leads[b]) {
-            v = Lookup(single ? single : (single = pages.get(0, i, i + 1)), b);
-            i += 1;
-        } else if (i + 1 < n) {
-            v = Lookup(pages.get(b, i, i + 2), src[i + 1]);
-            i += 2;
-        } else {
-            // A lead byte that ends the input has no trail byte to pair with: the character is
-            // unmapped rather than completed from memory beyond the text.
-            v = -1;
-            i += 1;
-        }
-        if (v < 0) {
-            if (!dflt) continue;
-            v = dflt;
-        }
-        if (!roomy && count + 2 > cap) break;
-        if (kBigEndian) {
-            dst[count] = static_cast<uint8_t>(v >> 8);
-            dst[count + 1] = static_cast<uint8_t>(v);
-        } else {
-            dst[count] = static_cast<uint8_t>(v);
-            dst[count + 1] = static_cast<uint8_t>(v >> 8);
-        }
-        count += 2;
     }
     return count;
 }
 
+// Units go by runs to NarrowThroughPages while their pages are loaded and hold one-byte values;
+// the rest one unit at a time, as above.
 template <bool kBigEndian>
 int32_t FromUnicodeLoop(Pages &pages, const uint8_t *src, int32_t n, uint8_t *dst,
                         int32_t cap, int32_t dflt) {
-    // Every unit yields at most two bytes, no more than it takes in.
-    bool roomy = cap >= n;
     int32_t count = 0;
-    // Long text: the page of U+0000-U+00FF, where most text of most sets lives, spread out so
-    // that such a unit costs one load. Unless it is loaded already, it is fetched here only when
-    // the first unit needs it, as that unit's page.
-    int32_t low[256];
-    bool spread = false;
-    if (n >= 1024) {
-        const uint8_t *p = pages.loaded(0);
-        if (!p && (kBigEndian ? src[0] : src[1]) == 0) p = pages.get(0, -1, 0);
-        spread = p != nullptr;
-        if (spread)
-            for (uint32_t c = 0; c < 256; ++c) low[c] = Lookup(p, c);
-    }
-    for (int32_t i = 0; i + 1 < n; i += 2) {
-        uint32_t hi = kBigEndian ? src[i] : src[i + 1];
-        uint32_t lo = kBigEndian ? src[i + 1] : src[i];
-        int32_t v = (spread && hi == 0) ? low[lo] : Lookup(pages.get(hi, i, i + 2), lo);
-        if (v < 0) {
-            if (!dflt) continue;
-            v = dflt;
+    int32_t i = 0;
+    while (i + 1 < n) {
+        if (pages.table) {
+            int32_t room = cap - count;
+            int32_t units = (n - i) / 2;
+            size_t len = static_cast<size_t>(units < room ? units : room);
+            size_t done = NarrowThroughPages(pages.table->pages, src + i, len, dst + count,
+                                             kBigEndian);
+            i += 2 * static_cast<int32_t>(done);
+            count += static_cast<int32_t>(done);
+            if (i + 1 >= n) break;
         }
-        if (v >= 256) {
-            if (!roomy && count + 2 > cap) break;
-            dst[count] = static_cast<uint8_t>(v >> 8);
-            dst[count + 1] = static_cast<uint8_t>(v);
-            count += 2;
-        } else {
-            if (!roomy && count + 1 > cap) break;
-            dst[count++] = static_cast<uint8_t>(v);
+        for (int k = 0; k < 16 && i + 1 < n; ++k, i += 2) {
+            uint32_t hi = kBigEndian ? src[i] : src[i + 1];
+            uint32_t lo = kBigEndian ? src[i + 1] : src[i];
+            int32_t v = Lookup(pages.get(hi, i, i + 2), lo);
+            if (v < 0) {
+                if (!dflt) continue;
+                v = dflt;
+            }
+            if (v >= 256) {
+                if (count + 2 > cap) return count;
+                dst[count] = static_cast<uint8_t>(v >> 8);
+                dst[count + 1] = static_cast<uint8_t>(v);
+                count += 2;
+            } else {
+                if (count + 1 > cap) return count;
+                dst[count++] = static_cast<uint8_t>(v);
+            }
         }
     }
     return count;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "charsets/charsets.h"
+#include "charsets/kernels.h"
 
 namespace zt {
 
@@ -104,20 +105,31 @@ int32_t ZT_CALL ToHtmlEntities(ZAPIServices *t, const TextSpan *in, TextSpan *ou
 
     // Bytes that pass unchanged as a piece of their own, while the library's own lead-byte test
     // is in the slot: outside stream mode (one Write per piece) a run of them is copied at once,
-    // cut exactly where byte-by-byte delivery would stop or flush.
-    bool plain[256] = {};
+    // cut exactly where byte-by-byte delivery would stop or flush. ASCII is searched by vectors
+    // unless the set has lead bytes below 0x80 (LMBCS), where every byte is tested.
     bool runs = ownTest && mode != kStream;
-    if (runs)
-        for (uint32_t b = 0; b < 256; ++b)
-            plain[b] = !ranges.test(b) && b != 0x3C && b != 0x3E && b != 0x26 && b != 0x22 &&
-                       (b < 0x80 || eastAsian);
+    bool asciiLeads = (ranges.lo0 <= ranges.hi0 && ranges.lo0 < 0x80) ||
+                      (ranges.lo1 <= ranges.hi1 && ranges.lo1 < 0x80);
+    auto plain = [&](uint32_t b) {
+        if (b < 0x80)
+            return b != 0x3C && b != 0x3E && b != 0x26 && b != 0x22 && !(asciiLeads && ranges.test(b));
+        return eastAsian && !ranges.test(b);
+    };
 
     char numeric[6] = {'&', '#', '0', '0', '0', ';'};
     for (int32_t i = 0; i < n;) {
         uint8_t b = p[i];
-        if (runs && plain[b]) {
+        if (runs && plain(b)) {
             int32_t j = i + 1;
-            while (j < n && plain[p[j]]) ++j;
+            for (;;) {
+                if (!asciiLeads)
+                    j += static_cast<int32_t>(AsciiPlainRun(p + j, static_cast<size_t>(n - j)));
+                if (j < n && plain(p[j])) {
+                    ++j;
+                    continue;
+                }
+                break;
+            }
             int32_t run = j - i;
             if (mode == kFixed) {
                 int32_t fit = run < room - written ? run : room - written;

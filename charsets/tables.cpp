@@ -133,7 +133,8 @@ const uint8_t *TranslationPage(ZAPIServices *t, int32_t charsetId, bool fromUnic
     if (std::fseek(r->file, static_cast<long>(offset), SEEK_SET) != 0 ||
         !ReadExactly(r->file, head, 8))
         return nullptr;
-    uint32_t first = PageFirst(head), last = PageLast(head), count = Le32(head + 4);
+    uint32_t first = head[0] | (head[1] << 8), last = head[2] | (head[3] << 8);
+    uint32_t count = Le32(head + 4);
     // Lookups index value[code - first] for every code up to last, so a page with fewer values
     // cannot be used; the file will not change, so it is dropped for good.
     if (last >= first && count < last - first + 1) {
@@ -145,17 +146,37 @@ const uint8_t *TranslationPage(ZAPIServices *t, int32_t charsetId, bool fromUnic
     if (here < 0 || std::fseek(r->file, 0, SEEK_END) != 0) return nullptr;
     long end = std::ftell(r->file);
     if (end < here || static_cast<uint64_t>(end - here) < 2ull * count ||
-        2ull * count + 10 > static_cast<uint64_t>(INT32_MAX) ||
         std::fseek(r->file, here, SEEK_SET) != 0)
         return nullptr;
 
-    uint8_t *page = static_cast<uint8_t *>(Alloc(t, static_cast<int32_t>(2 * count + 10)));
+    // Only codes 0-255 are ever looked up: the values from first up to 255 are read.
+    uint32_t used = (last < first || first > 0xFF) ? 0 : (last > 0xFF ? 0xFF : last) - first + 1;
+    uint8_t raw[2 * kKeys];
+    bool split = !fromUnicode && key == 0;
+    uint8_t *page = static_cast<uint8_t *>(Alloc(t, split ? kPageSplitSize : kPagePlainSize));
     if (!page) return nullptr;
-    std::memcpy(page, head, 8);
-    if (!ReadExactly(r->file, page + 8, 2 * static_cast<size_t>(count))) {
+    if (used && !ReadExactly(r->file, raw, 2 * static_cast<size_t>(used))) {
         Free(t, page);
         return nullptr; // tried again by a later lookup
     }
+    uint16_t *values = reinterpret_cast<uint16_t *>(page);
+    uint32_t flags = kPageAsciiIdentity | kPageOneByteValues;
+    for (uint32_t c = 0; c < kKeys; ++c) {
+        uint16_t v = kUnmappedValue;
+        if (c >= first && c - first < used)
+            v = static_cast<uint16_t>(raw[2 * (c - first)] | (raw[2 * (c - first) + 1] << 8));
+        values[c] = v;
+        if (c < 0x80 && v != c) flags &= ~kPageAsciiIdentity;
+        if (v != kUnmappedValue && v > 0xFF) flags &= ~kPageOneByteValues;
+    }
+    if (split) {
+        flags |= kPageSplit;
+        for (uint32_t c = 0; c < kKeys; ++c) {
+            page[kPageLowAt + c] = static_cast<uint8_t>(values[c]);
+            page[kPageHighAt + c] = static_cast<uint8_t>(values[c] >> 8);
+        }
+    }
+    std::memcpy(page + kPageFlagsAt, &flags, 4);
     r->pages[key] = page;
     return page;
 }

@@ -39,6 +39,8 @@ const char kNsCustom[] = "http://schemas.openxmlformats.org/officeDocument/2006/
 const char kNsVt[] = "http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes";
 const char kNsMeta[] = "urn:oasis:names:tc:opendocument:xmlns:meta:1.0";
 const char kNsXlink[] = "http://www.w3.org/1999/xlink";
+const char kAttrMetaName[] = "urn:oasis:names:tc:opendocument:xmlns:meta:1.0 name";
+const char kAttrMetaValueType[] = "urn:oasis:names:tc:opendocument:xmlns:meta:1.0 value-type";
 
 // ---- Memory from the table. ----
 
@@ -104,7 +106,10 @@ struct ParseMemory {
     explicit ParseMemory(MemoryOps *m);
     ~ParseMemory();
 };
-thread_local ParseMemory *tParseMemory = nullptr;
+// Static TLS (initial-exec): the module may be unloaded while the thread lives on, and a
+// dynamic TLS block of an unloaded module is left dangling for tools that walk every thread's
+// blocks (LeakSanitizer crashes on it). One pointer fits the loader's static TLS reserve.
+__attribute__((tls_model("initial-exec"))) thread_local ParseMemory *tParseMemory = nullptr;
 ParseMemory::ParseMemory(MemoryOps *m) : mem(m), before(tParseMemory) { tParseMemory = this; }
 ParseMemory::~ParseMemory() { tParseMemory = before; }
 
@@ -197,10 +202,13 @@ void XMLCALL OnStart(void *user, const XML_Char *name, const XML_Char **attrs) {
             bool vt = std::strncmp(name, kNsVt, ns) == 0 && name[ns] == ' ';
             p->userType = vt ? name + ns + 1 : "";
         }
-        if (IsName(name, kNsCustom, "property") || IsName(name, kNsMeta, "user-defined")) {
-            p->odfUser = name[0] == kNsMeta[0];
-            const char *n = Attr(attrs, p->odfUser ? "urn:oasis:names:tc:opendocument:xmlns:meta:1.0 name" : "name");
-            const char *type = p->odfUser ? Attr(attrs, "urn:oasis:names:tc:opendocument:xmlns:meta:1.0 value-type") : "";
+        bool odfUser = IsName(name, kNsMeta, "user-defined");
+        if (odfUser || IsName(name, kNsCustom, "property")) {
+            // OOXML names the property in a plain attribute and types it by the value's element;
+            // ODF uses meta:name and meta:value-type (a string when absent).
+            p->odfUser = odfUser;
+            const char *n = Attr(attrs, odfUser ? kAttrMetaName : "name");
+            const char *type = odfUser ? Attr(attrs, kAttrMetaValueType) : "";
             if (!Keep(p, (n ? std::strlen(n) : 0) + (type ? std::strlen(type) : 0))) return;
             p->userDepth = p->depth;
             p->userNested = n == nullptr;

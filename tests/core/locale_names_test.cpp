@@ -2,10 +2,10 @@
 // comparison folds 'I' to dotless 'ı', so "ZTOLEFIO.DLL" and "ztolefio.dll" differ there; the
 // library's names (module names, formats-file sections and keys, character-set names) are ASCII
 // identifiers and must still match.
+#include <cctype>
 #include <clocale>
 #include <cstring>
 #include <string>
-#include <strings.h>
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(turkish.ok()) << "tr_TR.UTF-8 is installed by setup (locales-all)";
         // The locale really folds differently: otherwise these tests would prove nothing.
-        ASSERT_NE(strcasecmp("ZTOLEFIO.DLL", "ztolefio.dll"), 0);
+        // (tolower: a sanitizer replaces the C library's case-insensitive compare by its own.)
+        ASSERT_NE(std::tolower('I'), 'i');
     }
     ScopedLocale turkish{"tr_TR.UTF-8"};
 };

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -417,4 +418,45 @@ TEST_F(Named, WithoutMemoryForTheBufferReadsStillWork) {
     EXPECT_EQ(std::string(b, 50), data.substr(4950));
     EXPECT_EQ(rec.Close(&rec), 1);
     EXPECT_EQ(ht->ReleaseNamedInputStream(ht.get(), &rec), 1);
+}
+
+// Read system calls of this process so far (pread included).
+long ReadSyscalls() {
+    std::FILE *f = std::fopen("/proc/self/io", "r");
+    if (!f) return -1;
+    char line[128];
+    long n = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "syscr: %ld", &n) == 1) break;
+    std::fclose(f);
+    return n;
+}
+
+// A compound document read by name for its properties costs one read system call: the stream
+// holds the whole (small) file after its first read and serves every seek and read from there.
+TEST_F(Named, TheSummaryOfACompoundDocumentByNameIsOneRead) {
+    auto rt = zttest::MakeTable(nullptr, zttest::ModuleDir());
+    ASSERT_TRUE(rt);
+    for (const char *name : {"letter.doc", "budget.xls", "slides.ppt"}) {
+        const std::string path = std::string(ZT_SOURCE_DIR) + "samples/" + name;
+        for (int pass = 0; pass < 2; ++pass) { // the first loads the modules
+            InputStreamRec rec{};
+            ASSERT_EQ(rt->InitNamedInputStream(rt.get(), path.c_str(), &rec), 1);
+            IOObj *o = rt->ZTSAInputStreamToInternal(rt.get(), &rec);
+            ASSERT_NE(o, nullptr);
+            ASSERT_EQ(o->Open(o), 1);
+            long before = ReadSyscalls();
+            ASSERT_GE(before, 0);
+            PropertyList list{};
+            ASSERT_EQ(rt->GetSummaryProperties(rt.get(), o, &list, 0), 1) << name;
+            long reads = ReadSyscalls() - before - 1; // the look at /proc itself reads once
+            rt->GetSummaryProperties(rt.get(), o, &list, 1);
+            o->Close(o);
+            o->Destroy(o);
+            rt->ReleaseNamedInputStream(rt.get(), &rec);
+            if (pass == 1) {
+                EXPECT_EQ(reads, 1) << name;
+            }
+        }
+    }
 }

@@ -11,7 +11,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -27,7 +31,7 @@ namespace ztsa {
 namespace {
 
 const char kUsage[] =
-    "usage: ztsa convert -f FROM -t TO [--drop] [FILE|-]\n"
+    "usage: ztsa convert -f FROM -t TO [--drop] [-j N] [FILE|-]\n"
     "       ztsa convert -l\n"
     "\n"
     "Converts text (FILE, or standard input) between character sets through the library's\n"
@@ -39,6 +43,8 @@ const char kUsage[] =
     "  -t, --to NAME     the character set to write\n"
     "  --drop            leave out characters without a mapping (default: write '?')\n"
     "  -l, --list        list every set: id, name, code page, tables, aliases\n"
+    "  -j, --jobs N      convert on N threads (default: up to 4 for a file of more than\n"
+    "                    512 KiB, else 1); the output is the same\n"
     "  --help            this text\n"
     "\n"
     "Exit status: 0 everything converted, 1 characters without a mapping or malformed input\n"
@@ -152,143 +158,277 @@ size_t Utf8Complete(const unsigned char *b, size_t n) {
     return need > k + 1 ? i - 1 : n;
 }
 
-class Converter {
+bool IsUtf16(int32_t id) { return id == ztc::kCharsetUtf16Le || id == ztc::kCharsetUtf16Be; }
+
+// Where a block of input is cut: after its last whole character, so that every block converts
+// on its own. A lead byte, an incomplete UTF-8 sequence or a high surrogate at the end waits
+// for the next block; at the end of the input everything goes.
+class Splitter {
 public:
-    Converter(ZAPIServices *t, int32_t src, int32_t dst, bool drop)
-        : t_(t), src_(src), dst_(dst), drop_(drop) {
-        in_.resize(kBlock + 8);
-        units_.resize(kBlock + 8);
-        spare_.resize(kBlock + 8);
-        bytes_.resize(2 * kBlock + 16);
-        spareBytes_.resize(2 * kBlock + 16);
-        out_.resize(3 * (kBlock + 8));
+    Splitter(ZAPIServices *t, int32_t src) : src_(src) {
         for (int b = 0; b < 256; ++b) leads_[b] = IsTableSet(src) && t->IsLeadByte(t, b, src);
     }
-
-    // The whole input; 0, or 2 after a message on a read or write error.
-    int Run(int fd) {
-        size_t carry = 0;
-        bool eof = false;
-        for (;;) {
-            ssize_t got = Fill(fd, in_.data() + carry, kBlock - carry, &eof);
-            if (got < 0) {
-                std::fprintf(stderr, "ztsa convert: read error: %s\n", std::strerror(errno));
-                return 2;
+    size_t Whole(const unsigned char *b, size_t n, bool final) const {
+        if (final) return n;
+        if (src_ == ztc::kCharsetUtf8) return Utf8Complete(b, n);
+        if (IsUtf16(src_)) {
+            size_t end = n & ~size_t(1);
+            if (end >= 2) {
+                unsigned hi = src_ == ztc::kCharsetUtf16Le ? b[end - 1] : b[end - 2];
+                if (hi >= 0xD8 && hi <= 0xDB) end -= 2;
             }
-            size_t n = carry + size_t(got);
-            size_t used = ToUnits(reinterpret_cast<unsigned char *>(in_.data()), n, eof);
-            if (!FromUnits(eof)) {
-                std::fprintf(stderr, "ztsa convert: write error: %s\n", std::strerror(errno));
-                return 2;
-            }
-            carry = n - used;
-            std::memmove(in_.data(), in_.data() + used, carry);
-            if (eof) return 0;
+            return end;
         }
+        // After a byte that cannot lead, a character starts; the lead-range bytes from there
+        // pair up, and an odd one out at the end waits for its trail byte.
+        size_t p = n;
+        while (p > 0 && leads_[b[p - 1]]) --p;
+        return (n - p) % 2 ? n - 1 : n;
+    }
+
+private:
+    int32_t src_;
+    bool leads_[256];
+};
+
+// Converts whole blocks with one table: the block to 16-bit units through the library (or the
+// UTF codec), then the units to the target.
+class BlockConverter {
+public:
+    BlockConverter(ZAPIServices *t, int32_t src, int32_t dst, bool drop)
+        : t_(t), src_(src), dst_(dst), drop_(drop) {
+        units_.resize(kBlock + 8);
+        spare_.resize(kBlock + 8);
+        bytes_.resize(3 * (kBlock + 8));
+        spareBytes_.resize(2 * kBlock + 16);
+    }
+
+    // The converted form of b[0..n), valid until the next call.
+    std::pair<const char *, size_t> Convert(const unsigned char *b, size_t n, bool final) {
+        size_t count = ToUnits(b, n, final);
+        return FromUnits(count);
     }
 
     uint64_t unmapped = 0, malformed = 0;
 
 private:
-    // Stage 1: the block's whole characters as 16-bit units after any unit held back; returns
-    // the bytes taken.
     size_t ToUnits(const unsigned char *b, size_t n, bool final) {
-        uint16_t *u = units_.data() + held_;
-        size_t count = 0, end = n;
+        uint16_t *u = units_.data();
         if (src_ == ztc::kCharsetUtf8) {
-            if (!final) end = Utf8Complete(b, n);
-            count = ztc::Utf8ToUtf16(reinterpret_cast<const char *>(b), end, u);
+            size_t count = ztc::Utf8ToUtf16(reinterpret_cast<const char *>(b), n, u);
             if (HasUnit(u, count, 0xFFFD)) {
                 // Replacement characters that were not in the text mark malformed sequences.
                 size_t inText = 0;
-                for (const unsigned char *p = b; (p = static_cast<const unsigned char *>(
-                                                      memmem(p, size_t(b + end - p), "\xEF\xBF\xBD", 3)));
+                for (const unsigned char *p = b;
+                     (p = static_cast<const unsigned char *>(memmem(p, size_t(b + n - p), "\xEF\xBF\xBD", 3)));
                      p += 3)
                     ++inText;
                 malformed += CountUnit(u, count, 0xFFFD) - inText;
             }
-        } else if (src_ == ztc::kCharsetUtf16Le || src_ == ztc::kCharsetUtf16Be) {
-            end = n & ~size_t(1);
-            count = end / 2;
-            bool swap = (src_ == ztc::kCharsetUtf16Be) != bool(kHostBigEndian);
-            std::memcpy(u, b, end);
-            if (swap)
+            return count;
+        }
+        if (IsUtf16(src_)) {
+            size_t count = n / 2;
+            std::memcpy(u, b, 2 * count);
+            if ((src_ == ztc::kCharsetUtf16Be) != bool(kHostBigEndian))
                 for (size_t i = 0; i < count; ++i) u[i] = uint16_t(u[i] << 8 | u[i] >> 8);
-            if (final && end < n) ++malformed, end = n; // half a unit at the end
-        } else {
-            if (!final) {
-                // After a byte that cannot lead, a character starts; the lead-range bytes from
-                // there pair up, and an odd one out at the end waits for its trail byte.
-                size_t p = n;
-                while (p > 0 && leads_[b[p - 1]]) --p;
-                if ((n - p) % 2) end = n - 1;
-            }
-            t_->CharsetInUse = src_;
-            TextSpan in{const_cast<char *>(reinterpret_cast<const char *>(b)), int32_t(end)};
-            TextSpan out{reinterpret_cast<char *>(u), int32_t(2 * (kBlock + 4))};
-            t_->CharsetToUnicode(t_, &in, &out, kDefault, kHostBigEndian);
-            count = size_t(out.len) / 2;
-            if (HasUnit(u, count, kDefault)) {
-                TextSpan bare{reinterpret_cast<char *>(spare_.data()), int32_t(2 * (kBlock + 4))};
-                t_->CharsetToUnicode(t_, &in, &bare, 0, kHostBigEndian);
-                unmapped += count - size_t(bare.len) / 2;
-                if (drop_) {
-                    count = size_t(bare.len) / 2;
-                    std::memcpy(u, spare_.data(), 2 * count);
-                }
+            if (final && n % 2) ++malformed; // half a unit at the end
+            return count;
+        }
+        t_->CharsetInUse = src_;
+        TextSpan in{const_cast<char *>(reinterpret_cast<const char *>(b)), int32_t(n)};
+        TextSpan out{reinterpret_cast<char *>(u), int32_t(2 * (kBlock + 4))};
+        t_->CharsetToUnicode(t_, &in, &out, kDefault, kHostBigEndian);
+        size_t count = size_t(out.len) / 2;
+        if (HasUnit(u, count, kDefault)) {
+            TextSpan bare{reinterpret_cast<char *>(spare_.data()), int32_t(2 * (kBlock + 4))};
+            t_->CharsetToUnicode(t_, &in, &bare, 0, kHostBigEndian);
+            unmapped += count - size_t(bare.len) / 2;
+            if (drop_) {
+                count = size_t(bare.len) / 2;
+                std::memcpy(u, spare_.data(), 2 * count);
             }
         }
-        if (held_) units_[0] = heldUnit_;
-        count_ = held_ + count;
-        held_ = 0;
-        return end;
+        return count;
     }
 
-    // Stage 2: the units in the target form, written out.
-    bool FromUnits(bool final) {
+    std::pair<const char *, size_t> FromUnits(size_t n) {
         uint16_t *u = units_.data();
-        size_t n = count_;
-        if (dst_ == ztc::kCharsetUtf8) {
-            // A high surrogate at the end of a block waits for its low half.
-            if (!final && n > 0 && u[n - 1] >= 0xD800 && u[n - 1] <= 0xDBFF) {
-                heldUnit_ = u[--n];
-                held_ = 1;
-            }
-            size_t len = ztc::Utf16ToUtf8(u, n, out_.data());
-            return WriteAll(out_.data(), len);
-        }
-        if (dst_ == ztc::kCharsetUtf16Le || dst_ == ztc::kCharsetUtf16Be) {
-            bool swap = (dst_ == ztc::kCharsetUtf16Be) != bool(kHostBigEndian);
-            if (swap)
+        if (dst_ == ztc::kCharsetUtf8)
+            return {bytes_.data(), ztc::Utf16ToUtf8(u, n, bytes_.data())};
+        if (IsUtf16(dst_)) {
+            if ((dst_ == ztc::kCharsetUtf16Be) != bool(kHostBigEndian))
                 for (size_t i = 0; i < n; ++i) u[i] = uint16_t(u[i] << 8 | u[i] >> 8);
-            return WriteAll(u, 2 * n);
+            return {reinterpret_cast<const char *>(u), 2 * n};
         }
         t_->CharsetInUse = dst_;
         TextSpan in{reinterpret_cast<char *>(u), int32_t(2 * n)};
         TextSpan out{bytes_.data(), int32_t(bytes_.size())};
         t_->UnicodeToCharset(t_, &in, &out, kDefault, kHostBigEndian);
-        const char *data = bytes_.data();
         size_t len = size_t(out.len);
-        if (std::memchr(data, kDefault, len)) {
+        if (std::memchr(bytes_.data(), kDefault, len)) {
             TextSpan bare{spareBytes_.data(), int32_t(spareBytes_.size())};
             t_->UnicodeToCharset(t_, &in, &bare, 0, kHostBigEndian);
             unmapped += len - size_t(bare.len);
-            if (drop_) data = spareBytes_.data(), len = size_t(bare.len);
+            if (drop_) return {spareBytes_.data(), size_t(bare.len)};
         }
-        return WriteAll(data, len);
+        return {bytes_.data(), len};
     }
 
     ZAPIServices *t_;
     int32_t src_, dst_;
     bool drop_;
-    bool leads_[256];
-    std::vector<char> in_;
-    std::vector<uint16_t> units_, spare_; // units_[0] is room for a unit held back
-    std::vector<char> bytes_, spareBytes_, out_;
-    size_t count_ = 0;
-    size_t held_ = 0;
-    uint16_t heldUnit_ = 0;
+    std::vector<uint16_t> units_, spare_;
+    std::vector<char> bytes_, spareBytes_;
 };
+
+struct Totals {
+    uint64_t unmapped = 0, malformed = 0;
+};
+
+// One thread: read a block, convert it, write it.
+int RunSerial(ZAPIServices *t, int fd, int32_t src, int32_t dst, bool drop, Totals *totals) {
+    Splitter split(t, src);
+    BlockConverter conv(t, src, dst, drop);
+    std::vector<char> in(kBlock + 8);
+    size_t carry = 0;
+    bool eof = false;
+    for (;;) {
+        ssize_t got = Fill(fd, in.data() + carry, kBlock - carry, &eof);
+        if (got < 0) {
+            std::fprintf(stderr, "ztsa convert: read error: %s\n", std::strerror(errno));
+            return 2;
+        }
+        size_t n = carry + size_t(got);
+        const unsigned char *b = reinterpret_cast<unsigned char *>(in.data());
+        size_t whole = split.Whole(b, n, eof);
+        auto [data, len] = conv.Convert(b, whole, eof);
+        if (!WriteAll(data, len)) {
+            std::fprintf(stderr, "ztsa convert: write error: %s\n", std::strerror(errno));
+            return 2;
+        }
+        carry = n - whole;
+        std::memmove(in.data(), in.data() + whole, carry);
+        if (eof) break;
+    }
+    totals->unmapped = conv.unmapped;
+    totals->malformed = conv.malformed;
+    return 0;
+}
+
+// Several threads, a table each: this thread reads and cuts the blocks and writes the results
+// in order; the workers convert. A few blocks per worker are in flight, so memory stays flat.
+int RunParallel(Host &host, ZAPIServices *first, int fd, int32_t src, int32_t dst, bool drop,
+                int jobs, Totals *totals) {
+    std::vector<ZAPIServices *> tables{first};
+    for (int k = 1; k < jobs; ++k) {
+        ZAPIServices *t = host.NewTable();
+        if (!t) {
+            for (size_t j = 1; j < tables.size(); ++j) ZTSADestroyZAPIServices(tables[j]);
+            return 2;
+        }
+        tables.push_back(t);
+    }
+    struct Slot {
+        std::vector<char> in;
+        size_t n = 0;
+        bool final = false;
+        std::vector<char> out;
+        enum { kFree, kReady, kTaken, kDone } state = kFree;
+    };
+    const size_t ring = size_t(jobs) * 2;
+    std::vector<Slot> slots(ring);
+    for (Slot &s : slots) s.in.resize(kBlock + 8);
+    std::mutex m;
+    std::condition_variable changed;
+    size_t nextToTake = 0;
+    bool stop = false;
+    std::vector<Totals> counts(tables.size());
+
+    auto worker = [&](size_t w) {
+        BlockConverter conv(tables[w], src, dst, drop);
+        for (;;) {
+            Slot *s;
+            {
+                std::unique_lock<std::mutex> lock(m);
+                changed.wait(lock, [&] { return stop || slots[nextToTake % ring].state == Slot::kReady; });
+                if (stop) break;
+                s = &slots[nextToTake % ring];
+                s->state = Slot::kTaken;
+                ++nextToTake;
+            }
+            auto [data, len] = conv.Convert(reinterpret_cast<const unsigned char *>(s->in.data()), s->n, s->final);
+            s->out.assign(data, data + len);
+            {
+                std::lock_guard<std::mutex> lock(m);
+                s->state = Slot::kDone;
+            }
+            changed.notify_all();
+        }
+        counts[w].unmapped = conv.unmapped;
+        counts[w].malformed = conv.malformed;
+    };
+    std::vector<std::thread> threads;
+    for (size_t w = 0; w < tables.size(); ++w) threads.emplace_back(worker, w);
+
+    Splitter split(first, src);
+    std::vector<char> carry;
+    bool eof = false;
+    size_t filled = 0, written = 0;
+    int status = 0;
+    while (status == 0) {
+        // Fill a free slot while the input lasts; otherwise write the next result in order.
+        Slot *free = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(m);
+            if (!eof && slots[filled % ring].state == Slot::kFree) free = &slots[filled % ring];
+            else if (written == filled) break;
+            else changed.wait(lock, [&] { return slots[written % ring].state == Slot::kDone; });
+        }
+        if (free) {
+            if (!carry.empty()) std::memcpy(free->in.data(), carry.data(), carry.size());
+            ssize_t got = Fill(fd, free->in.data() + carry.size(), kBlock - carry.size(), &eof);
+            if (got < 0) {
+                std::fprintf(stderr, "ztsa convert: read error: %s\n", std::strerror(errno));
+                status = 2;
+                break;
+            }
+            size_t n = carry.size() + size_t(got);
+            const unsigned char *b = reinterpret_cast<unsigned char *>(free->in.data());
+            size_t whole = split.Whole(b, n, eof);
+            carry.assign(free->in.data() + whole, free->in.data() + n);
+            free->n = whole;
+            free->final = eof;
+            {
+                std::lock_guard<std::mutex> lock(m);
+                free->state = Slot::kReady;
+                ++filled;
+            }
+            changed.notify_all();
+            continue;
+        }
+        Slot &done = slots[written % ring];
+        if (!WriteAll(done.out.data(), done.out.size())) {
+            std::fprintf(stderr, "ztsa convert: write error: %s\n", std::strerror(errno));
+            status = 2;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m);
+            done.state = Slot::kFree;
+            ++written;
+        }
+        changed.notify_all();
+    }
+    {
+        std::lock_guard<std::mutex> lock(m);
+        stop = true;
+    }
+    changed.notify_all();
+    for (std::thread &th : threads) th.join();
+    for (size_t j = 1; j < tables.size(); ++j) ZTSADestroyZAPIServices(tables[j]);
+    for (const Totals &c : counts) totals->unmapped += c.unmapped, totals->malformed += c.malformed;
+    return status;
+}
 
 const ztc::CharsetInfo *Side(const char *name) {
     const ztc::CharsetInfo *s = ztc::FindCharset(name);
@@ -304,18 +444,25 @@ int CmdConvert(Host &host, int argc, char **argv) {
         {"to", required_argument, nullptr, 't'},
         {"drop", no_argument, nullptr, 'D'},
         {"list", no_argument, nullptr, 'l'},
+        {"jobs", required_argument, nullptr, 'j'},
         {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0},
     };
     const char *from = nullptr, *to = nullptr;
     bool drop = false, list = false;
-    int c;
-    while ((c = getopt_long(argc, argv, "f:t:lh", kOptions, nullptr)) != -1) {
+    int c, jobs = 0;
+    while ((c = getopt_long(argc, argv, "f:t:lj:h", kOptions, nullptr)) != -1) {
         switch (c) {
         case 'f': from = optarg; break;
         case 't': to = optarg; break;
         case 'D': drop = true; break;
         case 'l': list = true; break;
+        case 'j': {
+            int32_t n;
+            if (!ParseInt(optarg, 1, 64, n)) return UsageError("convert", kUsage, "-j wants 1 to 64");
+            jobs = n;
+            break;
+        }
         case 'h': return Help(kUsage);
         default: return UsageError("convert", kUsage);
         }
@@ -356,17 +503,26 @@ int CmdConvert(Host &host, int argc, char **argv) {
         if (fd > 0) close(fd);
         return 2;
     }
-    Converter conv(t, src->id, dst->id, drop);
-    int status = conv.Run(fd);
+    // By default a file larger than a few blocks is converted on up to four threads; the
+    // output is the same byte for byte.
+    if (jobs == 0) {
+        struct stat st;
+        unsigned cpus = std::thread::hardware_concurrency();
+        bool large = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > off_t(8 * kBlock);
+        jobs = large && cpus > 1 ? int(std::min(4u, cpus)) : 1;
+    }
+    Totals totals;
+    int status = jobs > 1 ? RunParallel(host, t, fd, src->id, dst->id, drop, jobs, &totals)
+                          : RunSerial(t, fd, src->id, dst->id, drop, &totals);
     if (fd > 0) close(fd);
     if (status) return status;
-    if (conv.malformed)
+    if (totals.malformed)
         std::fprintf(stderr, "ztsa convert: %llu malformed %s sequences\n",
-                     (unsigned long long)conv.malformed, src->name);
-    if (conv.unmapped)
+                     (unsigned long long)totals.malformed, src->name);
+    if (totals.unmapped)
         std::fprintf(stderr, "ztsa convert: %llu characters without a mapping (%s)\n",
-                     (unsigned long long)conv.unmapped, drop ? "dropped" : "written as '?'");
-    return conv.malformed || conv.unmapped ? 1 : 0;
+                     (unsigned long long)totals.unmapped, drop ? "dropped" : "written as '?'");
+    return totals.malformed || totals.unmapped ? 1 : 0;
 }
 
 } // namespace ztsa

@@ -2,7 +2,11 @@
 // every pattern of the library on a labelled contact sheet. The bitmaps come from
 // ZTSAGetPatternDIB and are tiled here from their published 8 x 8 bitmap layout, as a device
 // paints a pattern brush: aligned to the picture's origin.
+#include <dlfcn.h>
 #include <png.h>
+
+#include <csetjmp>
+#include <type_traits>
 
 #include <algorithm>
 #include <cerrno>
@@ -73,36 +77,78 @@ private:
     std::vector<uint8_t> px_;
 };
 
+// libpng, reached at run time: only `ztsa pattern` writes pictures, so no other command loads it.
+struct Png {
+    void *lib = nullptr;
+    decltype(&png_create_write_struct) create_write_struct;
+    decltype(&png_create_info_struct) create_info_struct;
+    decltype(&png_destroy_write_struct) destroy_write_struct;
+    decltype(&png_set_longjmp_fn) set_longjmp_fn;
+    decltype(&png_init_io) init_io;
+    decltype(&png_set_IHDR) set_IHDR;
+    decltype(&png_write_info) write_info;
+    decltype(&png_write_image) write_image;
+    decltype(&png_write_end) write_end;
+
+    bool Load() {
+        lib = dlopen("libpng16.so.16", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) return false;
+        bool ok = true;
+        auto get = [&](auto &fn, const char *name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+            ok = ok && fn;
+        };
+        get(create_write_struct, "png_create_write_struct");
+        get(create_info_struct, "png_create_info_struct");
+        get(destroy_write_struct, "png_destroy_write_struct");
+        get(set_longjmp_fn, "png_set_longjmp_fn");
+        get(init_io, "png_init_io");
+        get(set_IHDR, "png_set_IHDR");
+        get(write_info, "png_write_info");
+        get(write_image, "png_write_image");
+        get(write_end, "png_write_end");
+        return ok;
+    }
+    ~Png() {
+        if (lib) dlclose(lib);
+    }
+};
+
 bool Picture::WritePng(const std::string &path, std::string *error) const {
+    Png lib;
+    if (!lib.Load()) {
+        *error = "cannot write '" + path + "': libpng16.so.16 is not available";
+        return false;
+    }
     std::FILE *f = std::fopen(path.c_str(), "wb");
     if (!f) {
         *error = "cannot write '" + path + "': " + std::strerror(errno);
         return false;
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    png_structp png = lib.create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? lib.create_info_struct(png) : nullptr;
     if (!png || !info) {
-        png_destroy_write_struct(&png, nullptr);
+        lib.destroy_write_struct(&png, nullptr);
         std::fclose(f);
         *error = "out of memory";
         return false;
     }
     std::vector<png_bytep> rows(h_);
     for (int y = 0; y < h_; ++y) rows[y] = const_cast<png_bytep>(&px_[size_t(y) * w_ * 3]);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
+    if (setjmp(*lib.set_longjmp_fn(png, longjmp, sizeof(jmp_buf)))) {
+        lib.destroy_write_struct(&png, &info);
         std::fclose(f);
         std::remove(path.c_str()); // no half-written picture left behind
         *error = "cannot write '" + path + "': PNG encoding failed";
         return false;
     }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, png_uint_32(w_), png_uint_32(h_), 8, PNG_COLOR_TYPE_RGB,
+    lib.init_io(png, f);
+    lib.set_IHDR(png, info, png_uint_32(w_), png_uint_32(h_), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    png_write_image(png, rows.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
+    lib.write_info(png, info);
+    lib.write_image(png, rows.data());
+    lib.write_end(png, nullptr);
+    lib.destroy_write_struct(&png, &info);
     if (std::fclose(f) != 0) {
         std::remove(path.c_str());
         *error = "cannot write '" + path + "': " + std::strerror(errno);

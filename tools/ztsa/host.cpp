@@ -121,11 +121,13 @@ int OpenRegular(const std::string &path, int64_t *size, std::string *error) {
     return fd;
 }
 
-bool ReadAll(int fd, std::string *bytes) {
+bool ReadAll(int fd, std::string *bytes, size_t expected) {
     bytes->clear();
+    // One read for a file of known size (the extra byte sees the end); pipes grow the buffer.
+    bytes->resize(expected + 1);
     size_t have = 0;
     for (;;) {
-        if (bytes->size() - have < 65536) bytes->resize(std::max<size_t>(bytes->size() * 2, have + 65536));
+        if (bytes->size() == have) bytes->resize(std::max<size_t>(bytes->size() * 2, have + 65536));
         ssize_t n = read(fd, bytes->data() + have, bytes->size() - have);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
@@ -151,9 +153,7 @@ bool ReadDocument(const Host &host, const std::string &path, std::string *bytes,
         int64_t size = 0;
         int fd = OpenRegular(path, &size, error);
         if (fd < 0) return false;
-        bytes->clear();
-        bytes->reserve(size_t(size) + 1);
-        bool ok = ReadAll(fd, bytes);
+        bool ok = ReadAll(fd, bytes, size_t(size));
         int saved = errno;
         close(fd);
         if (!ok) {

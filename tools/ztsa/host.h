@@ -66,8 +66,8 @@ int OpenRegular(const std::string &path, int64_t *size, std::string *error);
 // Reads a document whole ("-": standard input). False with a message in *error.
 bool ReadDocument(const Host &host, const std::string &path, std::string *bytes,
                   std::string *error);
-// Reads everything from a descriptor. False with errno set.
-bool ReadAll(int fd, std::string *bytes);
+// Reads everything from a descriptor, `expected` bytes as a first guess. False with errno set.
+bool ReadAll(int fd, std::string *bytes, size_t expected = 0);
 
 // The documents the operands name: files as given, "-" for standard input, directories walked
 // with `recursive` (regular files only, in name order), then the names of --files-from (one per
