@@ -23,6 +23,11 @@ Host::~Host() {
 }
 
 ZAPIServices *Host::NewTable() {
+    if (moduleDir.empty()) {
+        std::fprintf(stderr, "ztsa: no module directory (none given, and the program cannot see where it lies: "
+                             "give --modules DIR or ZTUTIL_MODULES)\n");
+        return nullptr;
+    }
     ZAPIServices *t = ZTSACreateZAPIServices(nullptr, 0, moduleDir.c_str(),
                                              formatsFile.empty() ? nullptr : formatsFile.c_str());
     if (!t)
