@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/mem_stream.h"
 #include "ztutil.h"
 
 namespace {
@@ -271,32 +272,7 @@ long ReadSyscalls() {
     return n;
 }
 
-struct MemIO {
-    IOObj obj{};
-    std::string data;
-    int64_t pos = 0;
-    explicit MemIO(std::string d) : data(std::move(d)) {
-        obj.kind = IOOBJ_KIND_LIVE;
-        obj.mode = IO_MODE_INPUT_STREAM;
-        obj.size = -1;
-        obj.Read = [](IOObj *o, void *b, int32_t n) -> int32_t {
-            MemIO *m = reinterpret_cast<MemIO *>(o);
-            int64_t k = std::min<int64_t>(n, int64_t(m->data.size()) - m->pos);
-            if (k <= 0) return 0;
-            std::memcpy(b, m->data.data() + m->pos, size_t(k));
-            m->pos += k;
-            return int32_t(k);
-        };
-        obj.Seek = [](IOObj *o, int32_t off, int32_t origin) -> int32_t {
-            MemIO *m = reinterpret_cast<MemIO *>(o);
-            int64_t base = origin == 0 ? 0 : origin == 1 ? m->pos : int64_t(m->data.size());
-            if (base + off < 0) return 0;
-            m->pos = base + off;
-            return 1;
-        };
-        obj.Tell = [](IOObj *o) -> int32_t { return int32_t(reinterpret_cast<MemIO *>(o)->pos); };
-    }
-};
+using MemIO = zttest::MemStream; // the shared in-memory IOObj
 
 const char *const kCompoundSamples[] = {"budget.xls", "letter.doc", "slides.ppt"};
 

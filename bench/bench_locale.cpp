@@ -153,7 +153,7 @@ void DateStrftime(benchmark::State &state, int code) {
 }
 
 const int kRegistered = [] {
-    for (int code = 1; code <= 110; ++code) {
+    for (int code = 2; code <= 110; ++code) {
         std::string base = "date/" + std::to_string(code) + "/";
         benchmark::RegisterBenchmark((base + "ztutil").c_str(), DateLibrary, code);
         benchmark::RegisterBenchmark((base + "strftime_l").c_str(), DateStrftime, code);

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/mem_stream.h"
 #include "ztutil.h"
 
 namespace fs = std::filesystem;
@@ -206,26 +207,6 @@ Scratch &TheScratch() {
     return s;
 }
 
-struct FileIO {
-    IOObj obj;
-    const Bytes *data;
-    int64_t pos;
-};
-int32_t ZT_CALL Read(IOObj *o, void *b, int32_t n) {
-    FileIO *f = reinterpret_cast<FileIO *>(o);
-    int64_t k = std::min<int64_t>(n, int64_t(f->data->size()) - f->pos);
-    if (k <= 0) return 0;
-    std::memcpy(b, f->data->data() + f->pos, size_t(k));
-    f->pos += k;
-    return int32_t(k);
-}
-int32_t ZT_CALL Seek(IOObj *o, int32_t off, int32_t origin) {
-    FileIO *f = reinterpret_cast<FileIO *>(o);
-    f->pos = (origin == 0 ? 0 : origin == 1 ? f->pos : int64_t(f->data->size())) + off;
-    return 1;
-}
-int32_t ZT_CALL Tell(IOObj *o) { return int32_t(reinterpret_cast<FileIO *>(o)->pos); }
-
 void BM_GetSummaryProperties(benchmark::State &state) {
     Scratch &s = TheScratch();
     std::vector<std::string> docs = Documents(s.dir);
@@ -240,11 +221,7 @@ void BM_GetSummaryProperties(benchmark::State &state) {
         return;
     }
     t->CharsetInUse = 7;
-    FileIO io{};
-    io.data = &data;
-    io.obj.Read = Read;
-    io.obj.Seek = Seek;
-    io.obj.Tell = Tell;
+    zttest::MemStream io(data);
     int64_t props = 0;
     for (auto _ : state) {
         PropertyList list{};
@@ -416,11 +393,7 @@ void BM_ManyPairsAtOneText(benchmark::State &state) {
         return;
     }
     t->CharsetInUse = 7;
-    FileIO io{};
-    io.data = &data;
-    io.obj.Read = Read;
-    io.obj.Seek = Seek;
-    io.obj.Tell = Tell;
+    zttest::MemStream io(data);
     for (auto _ : state) {
         PropertyList list{};
         if (!t->GetSummaryProperties(t, &io.obj, &list, 0)) {

@@ -87,6 +87,8 @@ WidenThroughPageVbmi(const uint8_t *page, const uint8_t *src, size_t n, uint8_t 
 }
 #endif
 
+} // namespace
+
 size_t WidenThroughPagePlain(const uint8_t *page, const uint8_t *src, size_t n, uint8_t *dst,
                              bool bigEndian) {
     const uint16_t *values = PageValues(page);
@@ -105,7 +107,41 @@ size_t WidenThroughPagePlain(const uint8_t *page, const uint8_t *src, size_t n, 
     return i;
 }
 
-} // namespace
+size_t WidenAsciiPlain(const uint8_t *src, size_t n, uint8_t *dst, bool bigEndian) {
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        uint64_t a, b;
+        std::memcpy(&a, src + i, 8);
+        std::memcpy(&b, src + i + 8, 8);
+        if ((a | b) & 0x8080808080808080ULL) break;
+        for (size_t k = 0; k < 16; ++k) PutUnit(dst + 2 * (i + k), src[i + k], bigEndian);
+    }
+    return i;
+}
+
+size_t NarrowAsciiPlain(const uint8_t *src, size_t n, uint8_t *dst, bool bigEndian) {
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        bool ascii = true;
+        for (size_t k = 0; k < 16 && ascii; ++k) {
+            const uint8_t *u = src + 2 * (i + k);
+            uint32_t v = bigEndian ? (u[0] << 8 | u[1]) : (u[1] << 8 | u[0]);
+            ascii = v < 0x80;
+        }
+        if (!ascii) break;
+        for (size_t k = 0; k < 16; ++k) dst[i + k] = src[2 * (i + k) + (bigEndian ? 1 : 0)];
+    }
+    return i;
+}
+
+size_t AsciiPlainRunPlain(const uint8_t *p, size_t n) {
+    size_t i = 0;
+    for (; i < n; ++i) {
+        uint8_t b = p[i];
+        if (b >= 0x80 || b == 0x3C || b == 0x3E || b == 0x26 || b == 0x22) break;
+    }
+    return i;
+}
 
 size_t WidenAscii(const uint8_t *src, size_t n, uint8_t *dst, bool bigEndian) {
     size_t i = 0;
@@ -119,16 +155,10 @@ size_t WidenAscii(const uint8_t *src, size_t n, uint8_t *dst, bool bigEndian) {
         _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 2 * i), a);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 2 * i + 16), b);
     }
-#else
-    for (; i + 16 <= n; i += 16) {
-        uint64_t a, b;
-        std::memcpy(&a, src + i, 8);
-        std::memcpy(&b, src + i + 8, 8);
-        if ((a | b) & 0x8080808080808080ULL) break;
-        for (size_t k = 0; k < 16; ++k) PutUnit(dst + 2 * (i + k), src[i + k], bigEndian);
-    }
-#endif
     return i;
+#else
+    return WidenAsciiPlain(src, n, dst, bigEndian);
+#endif
 }
 
 size_t NarrowAscii(const uint8_t *src, size_t n, uint8_t *dst, bool bigEndian) {
@@ -148,19 +178,18 @@ size_t NarrowAscii(const uint8_t *src, size_t n, uint8_t *dst, bool bigEndian) {
         }
         _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), _mm_packus_epi16(a, b));
     }
-#else
-    for (; i + 16 <= n; i += 16) {
-        bool ascii = true;
-        for (size_t k = 0; k < 16 && ascii; ++k) {
-            const uint8_t *u = src + 2 * (i + k);
-            uint32_t v = bigEndian ? (u[0] << 8 | u[1]) : (u[1] << 8 | u[0]);
-            ascii = v < 0x80;
-        }
-        if (!ascii) break;
-        for (size_t k = 0; k < 16; ++k) dst[i + k] = src[2 * (i + k) + (bigEndian ? 1 : 0)];
-    }
-#endif
     return i;
+#else
+    return NarrowAsciiPlain(src, n, dst, bigEndian);
+#endif
+}
+
+bool HasPageVectors() {
+#if ZT_KERNELS_X86
+    return HasVbmi();
+#else
+    return false;
+#endif
 }
 
 size_t WidenThroughPage(const uint8_t *page, const uint8_t *src, size_t n, uint8_t *dst,
@@ -212,11 +241,7 @@ size_t AsciiPlainRun(const uint8_t *p, size_t n) {
         if (stop) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(stop)));
     }
 #endif
-    for (; i < n; ++i) {
-        uint8_t b = p[i];
-        if (b >= 0x80 || b == 0x3C || b == 0x3E || b == 0x26 || b == 0x22) break;
-    }
-    return i;
+    return i + AsciiPlainRunPlain(p + i, n - i);
 }
 
 } // namespace zt

@@ -38,6 +38,17 @@ size_t NarrowThroughPages(uint8_t *const *pages, const uint8_t *src, size_t n, u
 // HTML reserves (0x22 0x26 0x3C 0x3E).
 size_t AsciiPlainRun(const uint8_t *p, size_t n);
 
+// The plain forms, which the vector forms must equal exactly (the tests compare them over every
+// table). WidenThroughPage uses its plain form itself below 16 bytes and on processors without
+// the vector instructions.
+size_t WidenAsciiPlain(const uint8_t *src, size_t n, uint8_t *dst, bool bigEndian);
+size_t NarrowAsciiPlain(const uint8_t *src, size_t n, uint8_t *dst, bool bigEndian);
+size_t WidenThroughPagePlain(const uint8_t *page, const uint8_t *src, size_t n, uint8_t *dst,
+                             bool bigEndian);
+size_t AsciiPlainRunPlain(const uint8_t *p, size_t n);
+// Whether WidenThroughPage has its vector form on this processor.
+bool HasPageVectors();
+
 } // namespace zt
 
 #endif

@@ -30,15 +30,6 @@ install(TARGETS ${ZT_MODULES_TO_INSTALL}
 install(DIRECTORY ${ZT_MODULE_DIR}/ DESTINATION ${ZT_INSTALL_MODULEDIR} COMPONENT runtime
   PATTERN "*.dll" EXCLUDE)
 
-# ---- Installed programs find libztutil.so.1 from where they are ($ORIGIN/../lib), so a moved
-# tree or an extracted package runs as it is. A tool that sets its own run path keeps it.
-if(TARGET ztsa)
-  get_target_property(ZT_ZTSA_RPATH ztsa INSTALL_RPATH)
-  if(NOT ZT_ZTSA_RPATH)
-    set_target_properties(ztsa PROPERTIES INSTALL_RPATH "${ZT_INSTALL_BINDIR_RPATH}")
-  endif()
-endif()
-
 # ---- Documentation. Man pages are whatever docs/ holds as section-1 pages (ztsa.1); the glob
 # is checked again at each build, so a page added later is installed without a new rule.
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/CHANGELOG.md

@@ -166,9 +166,9 @@ struct Cursor {
     }
 };
 
-// Copies the rest of the current stream (which stands just past its byte-order mark) after
-// that mark into one buffer of the table's. False when memory runs out; reading then ends at
-// the first short read, which is where the stream ends.
+// Copies the current stream, which stands just past its byte-order mark, into one buffer of
+// the table's: the mark, then everything up to the first short read, which is where the stream
+// ends. False when memory runs out.
 bool LoadStream(Doc &d, uint8_t **out, uint32_t *size) {
     int32_t cap = kFirstLoad;
     uint8_t *buf = static_cast<uint8_t *>(Alloc(d.t, cap));
@@ -178,7 +178,7 @@ bool LoadStream(Doc &d, uint8_t **out, uint32_t *size) {
     int32_t n = 2;
     while (true) {
         if (n == cap) {
-            if (cap > 0x3FFFFFFF) break; // the stream's positions are 32-bit: nothing beyond
+            if (cap > 0x3FFFFFFF) break; // the copy stops at 1 GiB, far past any property set
             uint8_t *grown = static_cast<uint8_t *>(Realloc(d.t, buf, cap * 2));
             if (!grown) {
                 Free(d.t, buf);

@@ -115,7 +115,7 @@ enum CharSet { kShiftJisSet, kGbSet, kBig5Set, kKoreanSet };
 enum Meaning { kYearChar, kMonthChar, kDayChar, kHourChar, kMinuteChar, kSecondChar };
 
 // Lead byte first.
-const unsigned char kChars[4][6][2] = {
+constexpr unsigned char kChars[4][6][2] = {
     // Shift-JIS: 年 月 日 時 分 秒
     {{0x94, 0x4E}, {0x8C, 0x8E}, {0x93, 0xFA}, {0x8E, 0x9E}, {0x95, 0xAA}, {0x95, 0x62}},
     // GB 2312: 年 月 日 时 分 秒
@@ -126,18 +126,18 @@ const unsigned char kChars[4][6][2] = {
     {{0xB3, 0xE2}, {0xBF, 0xF9}, {0xC0, 0xCF}, {0xBD, 0xC3}, {0xBA, 0xD0}, {0xC3, 0xCA}},
 };
 // Hanja of code page 949 for codes 91 and 93: 年 月 日
-const unsigned char kHanja[3][2] = {{0xD2, 0xB4}, {0xEA, 0xC5}, {0xEC, 0xED}};
+constexpr unsigned char kHanja[3][2] = {{0xD2, 0xB4}, {0xEA, 0xC5}, {0xEC, 0xED}};
 // 上 午 / 下 午 (morning, afternoon) in GB 2312 and in Big5.
-const unsigned char kGbMorning[4] = {0xC9, 0xCF, 0xCE, 0xE7};
-const unsigned char kGbAfternoon[4] = {0xCF, 0xC2, 0xCE, 0xE7};
-const unsigned char kBig5Morning[4] = {0xA4, 0x57, 0xA4, 0xC8};
-const unsigned char kBig5Afternoon[4] = {0xA4, 0x55, 0xA4, 0xC8};
+constexpr unsigned char kGbMorning[4] = {0xC9, 0xCF, 0xCE, 0xE7};
+constexpr unsigned char kGbAfternoon[4] = {0xCF, 0xC2, 0xCE, 0xE7};
+constexpr unsigned char kBig5Morning[4] = {0xA4, 0x57, 0xA4, 0xC8};
+constexpr unsigned char kBig5Afternoon[4] = {0xA4, 0x55, 0xA4, 0xC8};
 // Japanese era names (Shift-JIS): 明治 大正 昭和 平成 令和
-const unsigned char kEraNames[5][4] = {{0x96, 0xBE, 0x8E, 0xA1}, {0x91, 0xE5, 0x90, 0xB3},
+constexpr unsigned char kEraNames[5][4] = {{0x96, 0xBE, 0x8E, 0xA1}, {0x91, 0xE5, 0x90, 0xB3},
                                        {0x8F, 0xBA, 0x98, 0x61}, {0x95, 0xBD, 0x90, 0xAC},
                                        {0x97, 0xDF, 0x98, 0x61}};
 // Republic of China calendar (Big5): 中 華 民 國 元 前
-const unsigned char kRocZhong[2] = {0xA4, 0xA4}, kRocHua[2] = {0xB5, 0xD8}, kRocMin[2] = {0xA5, 0xC1},
+constexpr unsigned char kRocZhong[2] = {0xA4, 0xA4}, kRocHua[2] = {0xB5, 0xD8}, kRocMin[2] = {0xA5, 0xC1},
                     kRocGuo[2] = {0xB0, 0xEA}, kRocYuan[2] = {0xA4, 0xB8}, kRocQian[2] = {0xAB, 0x65};
 
 // Templates of codes 94-104 by code and set (Big5, GB 2312, Korean, Shift-JIS).
@@ -146,7 +146,7 @@ struct TimeTemplate {
     bool word; // the Big5 and GB 2312 templates start with the morning/afternoon word
     bool hour, minute, second;
 };
-const TimeTemplate kTimeTemplates[11] = {
+constexpr TimeTemplate kTimeTemplates[11] = {
     // 94
     {"%%H%c%c%%M%c%c%%S%c%c", "%%H%c%c%%M%c%c%%S%c%c", "%%H%c%c%%M%c%c%%S%c%c",
      "%%H%c%c%%M%c%c%%S%c%c", false, true, true, true},
@@ -210,7 +210,7 @@ struct Text {
     void bytes(const unsigned char *b, size_t len) { put(reinterpret_cast<const char *>(b), len); }
     // Decimal, zero-padded to `width` digits after any minus sign (like "%0*lld" for the
     // widths used here, 0 and 2), without the cost of a printf.
-    void number(int64_t v, int width) {
+    __attribute__((noinline)) void number(int64_t v, int width) {
         if (v >= 0 && v < 100 && n + 3 < cap) {
             // The common case, a day, hour or minute: one or two digits.
             if (v >= 10 || width == 2) buf[n++] = static_cast<char>('0' + v / 10);
@@ -249,30 +249,48 @@ struct Arg {
 };
 
 // Fills a sprintf-style template ("%c", "%d", "%s", "%%") from args in order. False when the
-// result does not fit or the arguments do not match the template.
+// result does not fit or the arguments do not match the template. As in Expand, the writing
+// position lives in locals.
 bool FillTemplate(Text &out, const char *tmpl, const Arg *args, size_t count) {
-    size_t next = 0;
-    for (const char *p = tmpl; *p; ++p) {
-        if (*p != '%') {
-            out.put(*p);
-            continue;
-        }
-        char c = *++p;
-        if (c == '%') {
-            out.put('%');
-            continue;
-        }
-        if (next >= count) return false;
-        const Arg &a = args[next++];
-        if (c == 'c' && a.kind == Arg::kByte)
-            out.put(static_cast<char>(a.i));
-        else if (c == 'd' && a.kind == Arg::kInt)
-            out.number(a.i, 0);
-        else if (c == 's' && a.kind == Arg::kStr)
-            out.put(a.s);
-        else
-            return false;
+    if (out.overflow || out.cap == 0) {
+        out.overflow = true;
+        return false;
     }
+    char *w = out.buf + out.n;
+    char *const e = out.buf + out.cap - 1;
+    size_t next = 0;
+    bool ok = true;
+    for (const char *p = tmpl; *p && ok; ++p) {
+        char c = *p;
+        if (c == '%') {
+            c = *++p;
+            if (c != '%') {
+                if (next >= count) return false;
+                const Arg &a = args[next++];
+                if (c == 'c' && a.kind == Arg::kByte) {
+                    c = static_cast<char>(a.i);
+                } else if (c == 'd' && a.kind == Arg::kInt) {
+                    out.n = static_cast<size_t>(w - out.buf);
+                    out.number(a.i, 0);
+                    w = out.buf + out.n;
+                    ok = !out.overflow;
+                    continue;
+                } else if (c == 's' && a.kind == Arg::kStr) {
+                    for (const char *q = a.s; *q && ok; ++q) {
+                        if (w == e) ok = false;
+                        else *w++ = *q;
+                    }
+                    continue;
+                } else {
+                    return false;
+                }
+            }
+        }
+        if (w == e) ok = false;
+        else *w++ = c;
+    }
+    out.n = static_cast<size_t>(w - out.buf);
+    if (!ok) out.overflow = true;
     out.end();
     return next == count && !out.overflow;
 }
@@ -304,24 +322,77 @@ bool Fill(Text &out, const char *tmpl, const Args &args) {
 
 // ---- Pattern expansion ----------------------------------------------------------------------
 
-const char *Name(const char (*names)[ztp::kLocaleTextSize], int32_t index, int32_t count) {
-    // Only the table's Today can hold such fields (a caller's record is validated first).
-    if (index < 0 || index >= count) return "?";
-    return names[index];
+// Copies len bytes (at most 63, a locale text) with moves of 8, 4 or 1 bytes that may overlap.
+inline void CopySmall(char *d, const char *s, size_t len) {
+    if (len >= 8) {
+        size_t i = 0;
+        for (; i + 8 <= len; i += 8) std::memcpy(d + i, s + i, 8);
+        if (i < len) std::memcpy(d + len - 8, s + len - 8, 8);
+    } else if (len >= 4) {
+        std::memcpy(d, s, 4);
+        std::memcpy(d + len - 4, s + len - 4, 4);
+    } else {
+        for (size_t i = 0; i < len; ++i) d[i] = s[i];
+    }
 }
 
 int64_t Mod(int64_t v, int64_t m) { return ((v % m) + m) % m; }
 
 // Expands a pattern into out like strftime with the "#" flag (no leading zeros). Every character
 // that is not a conversion is copied unchanged, double-byte characters included.
-void Expand(Text &out, const char *pattern, const int32_t *r, const ztp::LocaleTexts &lt) {
-    for (const char *p = pattern; *p && !out.overflow; ++p) {
-        if (*p != '%') {
-            // The characters up to the next conversion, at once.
-            const char *q = p + 1;
-            while (*q && *q != '%') ++q;
-            out.put(p, static_cast<size_t>(q - p));
-            p = q - 1;
+//
+// The writing position and its limit live in locals rather than in `out`: a store through a
+// char pointer may alias anything, so a position kept in the record would be reloaded after
+// every byte.
+void Expand(Text &out, const char *pattern, const int32_t *r, const LocaleCalendar &cal) {
+    const ztp::LocaleTexts &lt = cal.texts;
+    if (out.overflow) return;
+    if (out.cap == 0) {
+        out.overflow = true;
+        return;
+    }
+    char *w = out.buf + out.n;
+    char *const e = out.buf + out.cap - 1; // the terminator's place
+    bool full = false;
+    // A text of known length: copied by a few moves that may overlap, or not at all when it
+    // does not fit (the expansion is then given up as a whole).
+    auto text = [&](const char *s, size_t len) __attribute__((always_inline)) {
+        if (static_cast<size_t>(e - w) < len) {
+            full = true;
+            return;
+        }
+        CopySmall(w, s, len);
+        w += len;
+    };
+    auto name = [&](const char (*names)[ztp::kLocaleTextSize], const uint8_t *lens, int32_t index,
+                    int32_t count) __attribute__((always_inline)) {
+        // Only the table's Today can hold such fields (a caller's record is validated first).
+        if (index < 0 || index >= count) text("?", 1);
+        else text(names[index], lens[index]);
+    };
+    // Numbers of one or two digits (all but years) are written here; longer ones by the record.
+    auto num = [&](int64_t v, int width) __attribute__((always_inline)) {
+        if (v >= 0 && v < 100 && e - w >= 2) {
+            if (v >= 10 || width == 2) *w++ = static_cast<char>('0' + v / 10);
+            *w++ = static_cast<char>('0' + v % 10);
+            return;
+        }
+        out.n = static_cast<size_t>(w - out.buf);
+        out.number(v, width);
+        w = out.buf + out.n;
+        full = out.overflow;
+    };
+    const char *p = pattern;
+    while (!full) {
+        char c = *p;
+        if (!c) break;
+        if (c != '%') {
+            if (w == e) {
+                full = true;
+                break;
+            }
+            *w++ = c;
+            ++p;
             continue;
         }
         const char *start = p;
@@ -330,36 +401,54 @@ void Expand(Text &out, const char *pattern, const int32_t *r, const ztp::LocaleT
             alt = true;
             ++p;
         }
-        char c = p[1];
+        c = p[1];
         if (!c) {
-            out.put(start, static_cast<size_t>(p + 1 - start));
+            // A lone '%' (or "%#") at the end is kept as it is.
+            for (const char *q = start; q <= p && !full; ++q) {
+                if (w == e) full = true;
+                else *w++ = *q;
+            }
             break;
         }
-        ++p;
+        p += 2;
         int width = alt ? 0 : 2;
         switch (c) {
-        case 'a': out.put(Name(lt.abbrevWeekday, r[kWday], 7)); break;
-        case 'A': out.put(Name(lt.weekday, r[kWday], 7)); break;
-        case 'b': out.put(Name(lt.abbrevMonth, r[kMon], 12)); break;
-        case 'B': out.put(Name(lt.month, r[kMon], 12)); break;
-        case 'p': out.put(r[kHour] < 12 ? lt.am : lt.pm); break;
-        case 'd': out.number(r[kMday], width); break;
-        case 'H': out.number(r[kHour], width); break;
+        case 'a': name(lt.abbrevWeekday, cal.abbrevWeekdayLen, r[kWday], 7); break;
+        case 'A': name(lt.weekday, cal.weekdayLen, r[kWday], 7); break;
+        case 'b': name(lt.abbrevMonth, cal.abbrevMonthLen, r[kMon], 12); break;
+        case 'B': name(lt.month, cal.monthLen, r[kMon], 12); break;
+        case 'p':
+            if (r[kHour] < 12) text(lt.am, cal.amLen);
+            else text(lt.pm, cal.pmLen);
+            break;
+        case 'd': num(r[kMday], width); break;
+        case 'H': num(r[kHour], width); break;
         case 'I':
         case 'h': {
             int64_t h = Mod(r[kHour], 12);
-            out.number(h == 0 ? 12 : h, width);
+            num(h == 0 ? 12 : h, width);
             break;
         }
-        case 'm': out.number(static_cast<int64_t>(r[kMon]) + 1, width); break;
-        case 'M': out.number(r[kMin], width); break;
-        case 'S': out.number(r[kSec], width); break;
-        case 'y': out.number(Mod(static_cast<int64_t>(r[kYear]) + 1900, 100), width); break;
-        case 'Y': out.number(static_cast<int64_t>(r[kYear]) + 1900, 0); break;
-        case '%': out.put('%'); break;
-        default: out.put(start, static_cast<size_t>(p + 1 - start)); break; // not ours: kept
+        case 'm': num(static_cast<int64_t>(r[kMon]) + 1, width); break;
+        case 'M': num(r[kMin], width); break;
+        case 'S': num(r[kSec], width); break;
+        case 'y': num(Mod(static_cast<int64_t>(r[kYear]) + 1900, 100), width); break;
+        case 'Y': num(static_cast<int64_t>(r[kYear]) + 1900, 0); break;
+        case '%':
+            if (w == e) full = true;
+            else *w++ = '%';
+            break;
+        default:
+            // Not ours: kept as it is.
+            for (const char *q = start; q < p && !full; ++q) {
+                if (w == e) full = true;
+                else *w++ = *q;
+            }
+            break;
         }
     }
+    out.n = static_cast<size_t>(w - out.buf);
+    if (full) out.overflow = true;
 }
 
 // ---- The CJK codes --------------------------------------------------------------------------
@@ -420,6 +509,27 @@ bool RocPattern(Text &out, int64_t year, bool full) {
     return Fill(out, tmpl, a);
 }
 
+// The Japanese era of a date from 1900 on (0 Meiji ... 4 Reiwa) and the year within it.
+void EraOf(int64_t year, int64_t month, int64_t day, int *era, int64_t *eraYear) {
+    if (year < 1912 || (year == 1912 && (month < 7 || (month == 7 && day <= 29)))) {
+        *era = 0;
+        *eraYear = year - 1867;
+    } else if (year < 1926 || (year == 1926 && (month < 12 || (month == 12 && day <= 24)))) {
+        *era = 1;
+        *eraYear = year - 1911;
+    } else if (year < 1989 || (year == 1989 && month == 1 && day <= 7)) {
+        *era = 2;
+        *eraYear = year - 1925;
+    } else if (year < 2019 || (year == 2019 && month < 5)) {
+        *era = 3;
+        *eraYear = year - 1988;
+    } else {
+        // Reiwa began on 1 May 2019.
+        *era = 4;
+        *eraYear = year - 2018;
+    }
+}
+
 // Japanese eras, codes 91 (letters) and 93 (names).
 bool EraPattern(Text &out, const int32_t *r, int64_t year, bool names) {
     int64_t month = static_cast<int64_t>(r[kMon]) + 1, day = r[kMday];
@@ -429,23 +539,7 @@ bool EraPattern(Text &out, const int32_t *r, int64_t year, bool names) {
     }
     int era;
     int64_t eraYear;
-    if (year < 1912 || (year == 1912 && (month < 7 || (month == 7 && day <= 29)))) {
-        era = 0;
-        eraYear = year - 1867;
-    } else if (year < 1926 || (year == 1926 && (month < 12 || (month == 12 && day <= 24)))) {
-        era = 1;
-        eraYear = year - 1911;
-    } else if (year < 1989 || (year == 1989 && month == 1 && day <= 7)) {
-        era = 2;
-        eraYear = year - 1925;
-    } else if (year < 2019 || (year == 2019 && month < 5)) {
-        era = 3;
-        eraYear = year - 1988;
-    } else {
-        // Reiwa began on 1 May 2019.
-        era = 4;
-        eraYear = year - 2018;
-    }
+    EraOf(year, month, day, &era, &eraYear);
     if (!names) {
         static const char *const kLetterTemplates[5] = {"M%d.%%m.%%d", "T%d.%%m.%%d", "S%d.%%m.%%d",
                                                         "H%d.%%m.%%d", "R%d.%%m.%%d"};
@@ -454,6 +548,200 @@ bool EraPattern(Text &out, const int32_t *r, int64_t year, bool names) {
     const unsigned char(*c)[2] = kChars[kShiftJisSet];
     return Fill(out, "%c%c%c%c%d%c%c%%#m%c%c%%#d%c%c",
                 Args().bytes(kEraNames[era], 4).num(eraYear).ch(c[kYearChar]).ch(c[kMonthChar]).ch(c[kDayChar]));
+}
+
+// ---- Patterns of the CJK codes made at compile time ------------------------------------------
+
+// Most CJK codes give the same pattern on every call for a set (and, for the morning and
+// afternoon words, a half of the day): those patterns are filled from their templates once, by
+// the compiler, and a call only expands one. Codes whose pattern depends on the date (eras,
+// the Republic of China years, the numerals of 92 and 93) and the direct codes are filled per
+// call. An empty pattern marks those.
+struct StaticPattern {
+    char s[48];
+};
+
+constexpr StaticPattern FillStatic(const char *tmpl, const unsigned char *const *chars, int count) {
+    StaticPattern r{};
+    int n = 0, next = 0;
+    for (const char *p = tmpl; *p; ++p) {
+        if (*p == '%' && p[1] == '%') {
+            r.s[n++] = '%';
+            ++p;
+        } else if (*p == '%' && p[1] == 'c') {
+            // The characters come as pairs of bytes, lead byte first.
+            r.s[n++] = static_cast<char>(chars[next / 2][next % 2]);
+            ++next;
+            ++p;
+        } else {
+            r.s[n++] = *p;
+        }
+    }
+    if (next != 2 * count) r.s[0] = '\0'; // the template and its characters disagree
+    return r;
+}
+
+constexpr StaticPattern MakeStatic(int32_t code, CharSet set, bool afternoon) {
+    const unsigned char *c[6] = {};
+    const unsigned char(*k)[2] = kChars[set];
+    if (code >= 94) {
+        const TimeTemplate &tt = kTimeTemplates[code - 94];
+        const char *tmpl = set == kBig5Set ? tt.big5 : set == kGbSet ? tt.gb
+                         : set == kKoreanSet ? tt.korean : tt.shiftJis;
+        int n = 0;
+        if (tt.word && (set == kBig5Set || set == kGbSet)) {
+            const unsigned char *word = set == kBig5Set ? (afternoon ? kBig5Afternoon : kBig5Morning)
+                                                        : (afternoon ? kGbAfternoon : kGbMorning);
+            c[n++] = word;
+            c[n++] = word + 2;
+        }
+        if (tt.hour) c[n++] = k[kHourChar];
+        if (tt.minute) c[n++] = k[kMinuteChar];
+        if (tt.second) c[n++] = k[kSecondChar];
+        return FillStatic(tmpl, c, n);
+    }
+    c[0] = k[kYearChar];
+    c[1] = k[kMonthChar];
+    c[2] = k[kDayChar];
+    switch (code) {
+    case 86: return FillStatic("%%Y%c%c %%#m%c%c %%#d%c%c %%A", c, 3);
+    case 87:
+        return FillStatic(set == kKoreanSet ? "%%Y%c%c %%#m%c%c %%#d%c%c" : "%%Y%c%c%%#m%c%c%%#d%c%c", c, 3);
+    case 90: return FillStatic("%%#y%c%c %%#m%c%c %%#d%c%c", c, 3);
+    case 91:
+        if (set == kGbSet) return FillStatic("%%Y%c%c%%#m%c%c", c, 2);
+        if (set == kKoreanSet) {
+            c[0] = kHanja[0];
+            c[1] = kHanja[1];
+            c[2] = kHanja[2];
+            return FillStatic("%%Y%c%c %%#m%c%c %%#d%c%c", c, 3);
+        }
+        return StaticPattern{};
+    default: return StaticPattern{};
+    }
+}
+
+struct StaticPatterns {
+    StaticPattern p[19][4][2]; // code - 86, set, afternoon
+};
+constexpr StaticPatterns MakeStaticPatterns() {
+    StaticPatterns r{};
+    for (int code = 86; code <= 104; ++code)
+        for (int set = 0; set < 4; ++set)
+            for (int pm = 0; pm < 2; ++pm)
+                r.p[code - 86][set][pm] = MakeStatic(code, static_cast<CharSet>(set), pm != 0);
+    return r;
+}
+constexpr StaticPatterns kStaticPatterns = MakeStaticPatterns();
+
+// A writer over a buffer with the position in locals of the caller's frame (see Expand).
+struct Writer {
+    char *w;
+    char *e; // the terminator's place
+    bool full = false;
+    void put(char c) {
+        if (w == e) full = true;
+        else *w++ = c;
+    }
+    void bytes(const unsigned char *b, int n) {
+        for (int i = 0; i < n; ++i) put(static_cast<char>(b[i]));
+    }
+    // As Text::number.
+    void dec(int64_t v, int width) {
+        char tmp[24];
+        char *end = tmp + sizeof tmp, *p = end;
+        uint64_t u = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+        do {
+            *--p = static_cast<char>('0' + u % 10);
+            u /= 10;
+        } while (u);
+        while (end - p < width - (v < 0 ? 1 : 0)) *--p = '0';
+        if (v < 0) *--p = '-';
+        while (p < end) put(*p++);
+    }
+};
+
+// The finished text of the CJK codes that are numbers and fixed characters only, as expanding
+// their filled template gives it: the direct codes 88 and 89, and 92 outside GB 2312; codes 91
+// and 93 in Shift-JIS (eras) and Big5 (Republic of China years) from 1900 on. False for every
+// other case, which takes the template path.
+bool DirectCjk(Writer &o, int32_t code, const int32_t *r, CharSet set) {
+    int64_t year = static_cast<int64_t>(r[kYear]) + 1900;
+    int64_t month = static_cast<int64_t>(r[kMon]) + 1;
+    int64_t day = r[kMday];
+    switch (code) {
+    case 88:
+    case 89:
+    case 92: {
+        if (code == 92 && set == kGbSet) return false;
+        // Korean has no row in 88 and 89 (the Shift-JIS characters); 92 always has GB 2312's.
+        const unsigned char(*d)[2] =
+            kChars[code == 92 ? kGbSet : set == kKoreanSet ? kShiftJisSet : set];
+        if (code == 89) {
+            o.dec(month, 0);
+            o.bytes(d[kMonthChar], 2);
+            o.dec(day, 0);
+            o.bytes(d[kDayChar], 2);
+        } else {
+            o.dec(year, 0);
+            o.bytes(d[kYearChar], 2);
+            o.dec(month, 0);
+            o.bytes(d[kMonthChar], 2);
+        }
+        return true;
+    }
+    case 91:
+    case 93: {
+        if (year <= 1899 || (set != kShiftJisSet && set != kBig5Set)) return false;
+        bool names = code == 93;
+        if (set == kBig5Set) {
+            if (names) {
+                o.bytes(kRocZhong, 2);
+                o.bytes(kRocHua, 2);
+            }
+            o.bytes(kRocMin, 2);
+            o.bytes(kRocGuo, 2);
+            int64_t n = year - 1911;
+            if (n == 1) {
+                o.bytes(kRocYuan, 2);
+            } else if (n > 1) {
+                o.dec(n, 0);
+            } else {
+                o.bytes(kRocQian, 2);
+                o.dec(1912 - year, 0);
+            }
+            const unsigned char(*c)[2] = kChars[kBig5Set];
+            o.bytes(c[kYearChar], 2);
+            o.dec(month, 0);
+            o.bytes(c[kMonthChar], 2);
+            o.dec(day, 0);
+            o.bytes(c[kDayChar], 2);
+            return true;
+        }
+        int era;
+        int64_t eraYear;
+        EraOf(year, month, day, &era, &eraYear);
+        if (!names) {
+            o.put("MTSHR"[era]);
+            o.dec(eraYear, 0);
+            o.put('.');
+            o.dec(month, 2);
+            o.put('.');
+            o.dec(day, 2);
+            return true;
+        }
+        const unsigned char(*c)[2] = kChars[kShiftJisSet];
+        o.bytes(kEraNames[era], 4);
+        o.dec(eraYear, 0);
+        o.bytes(c[kYearChar], 2);
+        o.dec(month, 0);
+        o.bytes(c[kMonthChar], 2);
+        o.dec(day, 0);
+        o.bytes(c[kDayChar], 2);
+        return true;
+    }
+    default: return false;
+    }
 }
 
 // The pattern (or, for 88, 89 and 92, the finished text) of codes 86-104. False when it cannot
@@ -544,8 +832,8 @@ bool CjkText(ZAPIServices *t, Text &out, int32_t code, const int32_t *r, int32_t
     }
 }
 
-// Step 8: a finished text that must fit whole; the buffer is cleared first and the text is
-// terminated only when it is shorter than the buffer.
+// A finished text that must fit whole: the buffer is cleared first and the text is terminated
+// only when it is shorter than the buffer.
 int32_t DirectResult(const char *text, size_t len, TextSpan *result) {
     if (len > static_cast<size_t>(result->len)) {
         result->ptr[0] = '\0';
@@ -560,8 +848,61 @@ int32_t DirectResult(const char *text, size_t len, TextSpan *result) {
 
 } // namespace
 
-int32_t ZT_CALL FormatDateTime(ZAPIServices *t, int32_t *date, int32_t code, int32_t charset,
-                               int32_t language, TextSpan *result) {
+namespace {
+
+// The last steps, apart so that the locale texts can come from the table's cache without a
+// scratch copy in the frame of every call: only a call that must load them has one.
+int32_t ExpandInto(const char *pattern, const int32_t *r, const LocaleCalendar &cal,
+                   TextSpan *result) {
+    Text out(result->ptr, static_cast<size_t>(result->len));
+    Expand(out, pattern, r, cal);
+    out.end();
+    if (out.overflow) {
+        // An expansion that does not fit leaves the empty text rather than a cut-off one.
+        result->ptr[0] = '\0';
+        result->len = 0;
+        return 1;
+    }
+    result->len = static_cast<int32_t>(out.n);
+    return 1;
+}
+
+__attribute__((noinline)) int32_t ExpandUncached(ZAPIServices *t, const char *pattern,
+                                                 const int32_t *r, int32_t language,
+                                                 TextSpan *result) {
+    LocaleCalendar scratch;
+    return ExpandInto(pattern, r, *LocaleTextsFor(t, language, &scratch), result);
+}
+
+int32_t Monetary(const LocaleCalendar *cal, int32_t code, TextSpan *result) {
+    const char *text = code == 109 ? cal->texts.monThousandsSep : cal->texts.monDecimalPoint;
+    size_t len = code == 109 ? cal->monThousandsSepLen : cal->monDecimalPointLen;
+    if (len == 0) {
+        text = code == 109 ? "," : ".";
+        len = 1;
+    }
+    // A direct result: the whole buffer cleared, then the text, when it fits.
+    if (len > static_cast<size_t>(result->len)) {
+        result->ptr[0] = '\0';
+        result->len = static_cast<int32_t>(len);
+        return 0;
+    }
+    std::memset(result->ptr, 0, static_cast<size_t>(result->len));
+    CopySmall(result->ptr, text, len);
+    result->len = static_cast<int32_t>(len);
+    return 1;
+}
+
+__attribute__((noinline)) int32_t MonetaryUncached(ZAPIServices *t, int32_t code,
+                                                   int32_t language, TextSpan *result) {
+    LocaleCalendar scratch;
+    return Monetary(LocaleTextsFor(t, language, &scratch), code, result);
+}
+
+template <bool plain>
+__attribute__((always_inline)) inline int32_t Format(ZAPIServices *t, int32_t *date, int32_t code,
+                                                      int32_t charset, int32_t language,
+                                                      TextSpan *result) {
     if (!t) return 0;
     int32_t r[kDateFields];
     if (date) {
@@ -579,12 +920,10 @@ int32_t ZT_CALL FormatDateTime(ZAPIServices *t, int32_t *date, int32_t code, int
     if (!result || !result->ptr || result->len < 1) return 0;
     if (code < 2 || code > 110) return 0;
 
-    ztp::LocaleTexts scratch;
     if (code == 109 || code == 110) {
-        const ztp::LocaleTexts *lt = LocaleTextsFor(t, language, &scratch);
-        const char *text = code == 109 ? lt->monThousandsSep : lt->monDecimalPoint;
-        if (!*text) text = code == 109 ? "," : ".";
-        return DirectResult(text, std::strlen(text), result);
+        const LocaleCalendar *cal = CachedCalendar(t, language);
+        if (!cal) return MonetaryUncached(t, code, language, result);
+        return Monetary(cal, code, result);
     }
 
     char built[256];
@@ -594,6 +933,42 @@ int32_t ZT_CALL FormatDateTime(ZAPIServices *t, int32_t *date, int32_t code, int
         pattern = kPatterns[code];
     } else if (code >= 105) {
         pattern = kPatterns105[code - 105];
+    } else if (const char *fixed = plain ? nullptr
+                                          : kStaticPatterns
+                                                .p[code - 86][code >= 94 ? SetForLanguage(language)
+                                                                         : SetForCharset(charset)]
+                                                  [r[kHour] >= 12]
+                                                .s;
+               fixed && *fixed) {
+        pattern = fixed;
+    } else if (CharSet set = code >= 94 ? SetForLanguage(language) : SetForCharset(charset);
+               !plain && (code == 88 || code == 89 || code == 91 || code == 92 || code == 93)) {
+        bool direct = code == 88 || code == 89 || code == 92;
+        // The direct codes are built in the work buffer and delivered whole; 91 and 93 are
+        // their finished expansion, written into the caller's buffer.
+        char *dst = direct ? built : result->ptr;
+        size_t cap = direct ? sizeof built : static_cast<size_t>(result->len);
+        Writer o{dst, dst + cap - 1};
+        if (DirectCjk(o, code, r, set)) {
+            size_t n = static_cast<size_t>(o.w - dst);
+            if (direct && o.full) {
+                result->ptr[0] = '\0';
+                return 0;
+            }
+            if (direct) return DirectResult(built, n, result);
+            if (o.full) n = 0; // an expansion that does not fit leaves the empty text
+            dst[n] = '\0';
+            result->len = static_cast<int32_t>(n);
+            return 1;
+        }
+        if (!CjkText(t, b, code, r, charset, language)) {
+            result->ptr[0] = '\0';
+            if (direct) return 0;
+            result->len = 0;
+            return 1;
+        }
+        if (direct) return DirectResult(built, b.n, result);
+        pattern = built;
     } else {
         if (!CjkText(t, b, code, r, charset, language)) {
             // Nothing the templates produce comes near the work buffer; an expansion that
@@ -610,18 +985,22 @@ int32_t ZT_CALL FormatDateTime(ZAPIServices *t, int32_t *date, int32_t code, int
         pattern = built;
     }
 
-    const ztp::LocaleTexts *lt = LocaleTextsFor(t, language, &scratch);
-    Text out(result->ptr, static_cast<size_t>(result->len));
-    Expand(out, pattern, r, *lt);
-    out.end();
-    if (out.overflow) {
-        // An expansion that does not fit leaves the empty text rather than a cut-off one.
-        result->ptr[0] = '\0';
-        result->len = 0;
-        return 1;
-    }
-    result->len = static_cast<int32_t>(out.n);
-    return 1;
+    const LocaleCalendar *cal = CachedCalendar(t, language);
+    if (!cal) return ExpandUncached(t, pattern, r, language, result);
+    return ExpandInto(pattern, r, *cal, result);
+}
+
+} // namespace
+
+int32_t FormatDateTimeBy(ZAPIServices *t, int32_t *date, int32_t code, int32_t charset,
+                         int32_t language, TextSpan *result, bool plain) {
+    return plain ? Format<true>(t, date, code, charset, language, result)
+                 : Format<false>(t, date, code, charset, language, result);
+}
+
+int32_t ZT_CALL FormatDateTime(ZAPIServices *t, int32_t *date, int32_t code, int32_t charset,
+                               int32_t language, TextSpan *result) {
+    return Format<false>(t, date, code, charset, language, result);
 }
 
 } // namespace zt

@@ -19,8 +19,35 @@ inline constexpr int kDateFields = 9;
 inline constexpr int kMaxNumberText = 256;
 
 int32_t ZT_CALL SetLanguage(ZAPIServices *t, int32_t language);
-// 1 when every examined field was in range; resets the fields that were not.
-int32_t ValidateDate(ZAPIServices *t, int32_t *record);
+// 1 when every examined field was in range; resets the fields that were not. Inline, since
+// every FormatDateTime runs it on the caller's record.
+inline int32_t ValidateDate(ZAPIServices *t, int32_t *record) {
+    (void)t;
+    if (!record) return 0;
+    int32_t ok = 1;
+    auto check = [&](int field, int32_t hi, int32_t lo) {
+        if (static_cast<uint32_t>(record[field]) - static_cast<uint32_t>(lo) >
+            static_cast<uint32_t>(hi - lo)) {
+            record[field] = 0;
+            ok = 0;
+        }
+    };
+    check(kYday, 365, 0);
+    check(kMon, 11, 0);
+    // The month is valid now; every fourth year is a leap year, centuries included (the year
+    // widened so that no years-since-1900 value overflows).
+    int32_t month = record[kMon];
+    int32_t days = month == 1 ? ((static_cast<int64_t>(record[kYear]) + 1900) % 4 == 0 ? 29 : 28)
+                 : (month == 3 || month == 5 || month == 8 || month == 10) ? 30 : 31;
+    // A day out of range becomes 0, which is itself no valid day: the record is only made safe
+    // to format, not corrected.
+    check(kMday, days, 1);
+    check(kWday, 6, 0);
+    check(kHour, 23, 0);
+    check(kMin, 59, 0);
+    check(kSec, 59, 0);
+    return ok;
+}
 // Days of the record's month through count; 0 (and 31, or nothing without count) on a bad month.
 int32_t DaysInMonth(ZAPIServices *t, const int32_t *record, int32_t *count);
 
@@ -28,18 +55,41 @@ char *ZT_CALL FormatNumber(ZAPIServices *t, char *out, int32_t value, int32_t st
                            int32_t *charsetOut);
 int32_t ZT_CALL FormatDateTime(ZAPIServices *t, int32_t *date, int32_t code, int32_t charset,
                                int32_t language, TextSpan *result);
+// FormatDateTime; with plain, every CJK pattern is filled from its template at the call, as
+// the patterns made at compile time are (the tests compare the two).
+int32_t FormatDateTimeBy(ZAPIServices *t, int32_t *date, int32_t code, int32_t charset,
+                         int32_t language, TextSpan *result, bool plain);
 
 // The word writers of FormatNumber (locale/words.cpp). Each replaces out with its text.
 void WriteEnglishWords(ZAPIServices *t, char *out, int32_t value, bool ordinal);
 void WritePositional(char *out, int32_t value, int32_t style); // styles 9-15 and 17
 void WriteNativeKorean(char *out, int32_t value);              // style 16
 
-// The calendar and monetary texts of a language: the table's cached copy, made on first use,
-// or `scratch` filled for this call when the cache cannot be made. Languages without a locale
-// name (0, outside 1-23, a null or empty entry) and locales that are not installed give the C
-// locale's texts.
-const ztp::LocaleTexts *LocaleTextsFor(ZAPIServices *t, int32_t language,
-                                       ztp::LocaleTexts *scratch);
+// The calendar and monetary texts of a language, with the lengths of the names and
+// designators, so that the expansion copies them without looking for their ends.
+struct LocaleCalendar {
+    ztp::LocaleTexts texts;
+    uint8_t abbrevWeekdayLen[7], weekdayLen[7], abbrevMonthLen[12], monthLen[12], amLen, pmLen;
+    uint8_t monThousandsSepLen, monDecimalPointLen;
+};
+
+// The table's cached copy for a language, made on first use, or `scratch` filled for this call
+// when the cache cannot be made. Languages without a locale name (0, outside 1-23, a null or
+// empty entry) and locales that are not installed give the C locale's texts.
+const LocaleCalendar *LoadLocaleCalendar(ZAPIServices *t, int32_t language, LocaleCalendar *scratch);
+// The table's cached copy for a language, or null when it is not made yet.
+inline const LocaleCalendar *CachedCalendar(ZAPIServices *t, int32_t language) {
+    ServicesState *s = State(t);
+    if (!s) return nullptr;
+    const char *name = language >= 1 && language < kLanguageCount ? s->LocaleNames[language] : nullptr;
+    // Everything without a usable name shares the C locale's entry 0.
+    return static_cast<const LocaleCalendar *>(s->LocaleObjects[name && *name ? language : 0]);
+}
+inline const LocaleCalendar *LocaleTextsFor(ZAPIServices *t, int32_t language,
+                                            LocaleCalendar *scratch) {
+    if (const LocaleCalendar *c = CachedCalendar(t, language)) return c;
+    return LoadLocaleCalendar(t, language, scratch);
+}
 
 } // namespace zt
 

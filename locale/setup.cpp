@@ -40,7 +40,6 @@ const char *const kLocaleNames[kLanguageCount] = {
     "norwegian", "plk", "ptg", "rus", "sky", "esp", "sve",     "trk",
 };
 
-bool Within(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
 
 } // namespace
 
@@ -102,29 +101,6 @@ int32_t DaysInMonth(ZAPIServices *t, const int32_t *record, int32_t *count) {
     return 1;
 }
 
-int32_t ValidateDate(ZAPIServices *t, int32_t *record) {
-    if (!record) return 0;
-    int32_t ok = 1;
-    auto check = [&](int field, int32_t lo, int32_t hi) {
-        if (!Within(record[field], lo, hi)) {
-            record[field] = 0;
-            ok = 0;
-        }
-    };
-    check(kYday, 0, 365);
-    check(kMon, 0, 11);
-    int32_t days = 31;
-    if (!DaysInMonth(t, record, &days)) ok = 0;
-    // A day out of range becomes 0, which is itself no valid day: the record is only made safe
-    // to format, not corrected.
-    check(kMday, 1, days);
-    check(kWday, 0, 6);
-    check(kHour, 0, 23);
-    check(kMin, 0, 59);
-    check(kSec, 0, 59);
-    return ok;
-}
-
 int32_t SetToday(ZAPIServices *t, const int32_t *record) {
     if (!t) return 0;
     int32_t local[kDateFields];
@@ -167,23 +143,48 @@ void ReleaseLocaleNames(ZAPIServices *t) {
     }
 }
 
-const ztp::LocaleTexts *LocaleTextsFor(ZAPIServices *t, int32_t language,
-                                       ztp::LocaleTexts *scratch) {
+namespace {
+
+uint8_t TextLength(const char *s) {
+    size_t n = std::strlen(s);
+    return static_cast<uint8_t>(n < ztp::kLocaleTextSize ? n : ztp::kLocaleTextSize - 1);
+}
+
+void MeasureTexts(LocaleCalendar *c) {
+    const ztp::LocaleTexts &t = c->texts;
+    for (int i = 0; i < 7; ++i) {
+        c->abbrevWeekdayLen[i] = TextLength(t.abbrevWeekday[i]);
+        c->weekdayLen[i] = TextLength(t.weekday[i]);
+    }
+    for (int i = 0; i < 12; ++i) {
+        c->abbrevMonthLen[i] = TextLength(t.abbrevMonth[i]);
+        c->monthLen[i] = TextLength(t.month[i]);
+    }
+    c->amLen = TextLength(t.am);
+    c->pmLen = TextLength(t.pm);
+    c->monThousandsSepLen = TextLength(t.monThousandsSep);
+    c->monDecimalPointLen = TextLength(t.monDecimalPoint);
+}
+
+} // namespace
+
+const LocaleCalendar *LoadLocaleCalendar(ZAPIServices *t, int32_t language, LocaleCalendar *scratch) {
     ServicesState *s = State(t);
     const char *name = nullptr;
     if (s && language >= 1 && language < kLanguageCount) name = s->LocaleNames[language];
     if (name && !*name) name = nullptr;
     // Everything without a usable name shares the C locale's entry 0.
     int slot = name ? language : 0;
-    if (s && s->LocaleObjects[slot]) return static_cast<const ztp::LocaleTexts *>(s->LocaleObjects[slot]);
+    if (s && s->LocaleObjects[slot]) return static_cast<const LocaleCalendar *>(s->LocaleObjects[slot]);
     // A locale that is not installed caches the C texts, so it is not looked for again.
-    ztp::LoadLocaleTexts(name, scratch);
+    ztp::LoadLocaleTexts(name, &scratch->texts);
+    MeasureTexts(scratch);
     if (!s) return scratch;
     void *copy = Alloc(t, static_cast<int32_t>(sizeof *scratch));
     if (!copy) return scratch;
     std::memcpy(copy, scratch, sizeof *scratch);
     s->LocaleObjects[slot] = copy;
-    return static_cast<const ztp::LocaleTexts *>(copy);
+    return static_cast<const LocaleCalendar *>(copy);
 }
 
 void FillLocaleSlots(ZAPIServices *t) {

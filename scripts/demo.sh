@@ -24,10 +24,13 @@ ztsa() {
   echo "\$ ztsa $*"
   "$BUILD_DIR/ztsa" "$@"
 }
-# Every sample document (not the folder's README); the truncated and empty ones are there to be
-# "not recognised", so the exit status of 1 is expected.
+# Every sample document (not the folders' READMEs), then the PDF, RTF and HTML documents that
+# LibreOffice and ghostscript wrote (samples/writers/); the truncated and empty ones are there to
+# be "not recognised", so the exit status of 1 is expected.
 docs=()
-for f in samples/*; do [ "$f" = samples/README.md ] || docs+=("$f"); done
+for f in samples/* samples/writers/*; do
+  if [ -f "$f" ] && [ "$(basename "$f")" != README.md ]; then docs+=("$f"); fi
+done
 ztsa detect "${docs[@]}" || true
 ztsa props "${docs[@]}" || true
 ztsa number --all 1998

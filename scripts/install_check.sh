@@ -12,6 +12,7 @@
 # Build output goes to a log that is shown only when a step fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+checkout=$PWD
 JOBS=${JOBS:-$(nproc)}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -71,10 +72,19 @@ for page in "$work"/src/docs/*.1; do
   [ -e "$page" ] || continue
   [ -s "$P/share/man/man1/$(basename "$page")" ] || fail "man page $(basename "$page") is not installed"
 done
-# Nothing installed names the build tree or the temporary prefix it was installed into.
-if grep -rlI -e "$work/build" -e "$work/prefix" "$P" >"$work/abs" 2>/dev/null; then
-  fail "absolute paths in: $(tr '\n' ' ' <"$work/abs")"
-fi
+# Nothing installed names the checkout, the build tree or the temporary prefix it was installed
+# into: no text file, and no program or module apart from its debugging information.
+: >"$work/abs"
+while IFS= read -r -d '' f; do
+  if [ "$(head -c 4 "$f")" = $'\x7fELF' ]; then
+    objcopy --strip-debug "$f" "$work/stripped"
+    g=$work/stripped
+  else
+    g=$f
+  fi
+  if grep -q -e "$checkout/" -e "$work/build" -e "$work/prefix" "$g"; then echo "${f#"$P"/}" >>"$work/abs"; fi
+done < <(find "$P" -type f -print0)
+[ ! -s "$work/abs" ] || fail "checkout, build or install paths in: $(tr '\n' ' ' <"$work/abs")"
 say "SONAME libztutil.so.$major, symlinks, header, module directory, package files, man pages"
 
 # ---- The example host, expected output on letter.doc.
@@ -170,8 +180,12 @@ cc -std=c99 -Wall -Wextra -pedantic -Werror -DZTUTIL_MODULE_DIR="\"$moduledir\""
   "$work/src/examples/host.c" $(pkg-config --cflags --libs ztutil) -o "$work/host-deb" \
   || fail "host does not build against the extracted packages"
 check_host "host on the extracted packages" env LD_LIBRARY_PATH="$root/usr/$libdir" "$work/host-deb"
-out=$(env -u ZTUTIL_MODULES LD_LIBRARY_PATH="$root/usr/$libdir" "$root/usr/bin/ztsa" \
-  --modules "$moduledir" detect "$S/letter.doc" 2>&1) || fail "extracted ztsa detect: $out"
+# ztsa as it lies in the extracted tree: the library and the modules found from where it is.
+out=$(env -u ZTUTIL_MODULES -u LD_LIBRARY_PATH "$root/usr/bin/ztsa" detect "$S/letter.doc" 2>&1) \
+  || fail "extracted ztsa detect: $out"
 grep -qF "letter.doc: Word document (format 100" <<<"$out" || fail "extracted ztsa detect: $out"
+out=$(env -u ZTUTIL_MODULES LD_LIBRARY_PATH="$root/usr/$libdir" "$root/usr/bin/ztsa" \
+  --modules "$moduledir" props "$S/japanese.doc" 2>&1) || fail "extracted ztsa props: $out"
+grep -qF "報告書" <<<"$out" || fail "extracted ztsa props: $out"
 say "packages $(basename "$runtime") $(basename "$dev") $(basename "$tool") listed, extracted and run"
 say "ok"

@@ -365,6 +365,10 @@ void MatchStream(void *ctx, int32_t i) {
 
 } // namespace
 
+bool HasSignature(const uint8_t *head, size_t n) {
+    return head && n >= sizeof kSignature && std::memcmp(head, kSignature, sizeof kSignature) == 0;
+}
+
 File *Open(IOObj *io, MemoryOps *mem, uint32_t wholeFileLimit) {
     if (!io || !mem || !mem->Alloc || !mem->Free || !io->Read || !io->Seek) return nullptr;
     File *f = static_cast<File *>(mem->Alloc(mem, sizeof(File)));

@@ -12,6 +12,7 @@
 #ifndef ZT_MODULES_COMMON_CFB_H
 #define ZT_MODULES_COMMON_CFB_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "ztutil.h"
@@ -19,6 +20,9 @@
 namespace ztcfb {
 
 struct File; // an open compound file; everything it holds comes from its MemoryOps
+
+// Whether a head of n bytes begins with the compound-file signature.
+bool HasSignature(const uint8_t *head, size_t n);
 
 // Containers up to this size are read into memory whole at Open, unless the caller names a
 // smaller limit (one that reads only a few sectors, such as the detector).

@@ -1,7 +1,6 @@
 // Compound files: which document the container holds, from the streams of its root storage
 // and the first bytes of the main one. The container itself is read by the shared
 // compound-file reader (modules/common/cfb.h).
-#include <cstring>
 
 #include "modules/common/cfb.h"
 #include "modules/jxad/detect.h"
@@ -10,7 +9,6 @@
 namespace jxad {
 namespace {
 
-const uint8_t kCfbSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 // Naming a document takes the header, the FAT, the directory and a few bytes of one or two
 // streams: only containers about the size of the head read so are taken whole.
 constexpr uint32_t kWholeFileLimit = 64u << 10;
@@ -75,7 +73,7 @@ void PowerPointRefinements(ztcfb::File *f, int32_t currentUser, Verdict &v) {
 } // namespace
 
 bool DetectCompound(Source &src, const uint8_t *head, size_t headLen, Verdict &v) {
-    if (headLen < 8 || std::memcmp(head, kCfbSignature, 8) != 0) return false;
+    if (!ztcfb::HasSignature(head, headLen)) return false;
     v = Verdict{};
     if (headLen < 512) return true; // a cut header: a compound file, but not a readable one
     ztcfb::File *f = ztcfb::Open(src.io(), HeapMemory(), kWholeFileLimit);

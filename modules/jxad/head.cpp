@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "modules/common/utf.h"
 #include "modules/jxad/detect.h"
 #include "modules/jxad/jxad_formats.h"
 
@@ -167,22 +168,22 @@ bool OwnText(const uint8_t *p, size_t n, int32_t &enc) {
         enc = bomEnc;
         return true;
     }
-    bool ascii = true;
-    for (size_t i = bom; i < n;) {
-        uint8_t c = p[i];
-        if (c < 0x80) {
-            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') return false;
-            ++i;
-            continue;
-        }
-        ascii = false;
-        size_t len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-        if (!len || c == 0xC0 || c == 0xC1) return false;
-        if (i + len > n) break; // a character cut by the end of the head
-        for (size_t k = 1; k < len; ++k)
-            if ((p[i + k] & 0xC0) != 0x80) return false;
-        i += len;
+    // The head may end inside a character: that tail is left out.
+    size_t end = n;
+    for (size_t k = 1; k <= 3 && k <= n - bom; ++k) {
+        uint8_t c = p[n - k];
+        if ((c & 0xC0) == 0x80) continue; // a continuation byte: its lead is further back
+        size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if (need > k) end = n - k;
+        break;
     }
+    bool ascii = true;
+    for (size_t i = bom; i < end; ++i) {
+        uint8_t c = p[i];
+        if (c >= 0x80) ascii = false;
+        else if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') return false;
+    }
+    if (!ascii && !ztc::IsValidUtf8(reinterpret_cast<const char *>(p + bom), end - bom)) return false;
     enc = ascii && !bom ? kEncodingAscii : kEncodingUtf8;
     return true;
 }

@@ -106,7 +106,10 @@ struct ParseMemory {
     explicit ParseMemory(MemoryOps *m);
     ~ParseMemory();
 };
-thread_local ParseMemory *tParseMemory = nullptr;
+// Static TLS (initial-exec): the module may be unloaded while the thread lives on, and a
+// dynamic TLS block of an unloaded module is left dangling for tools that walk every thread's
+// blocks (LeakSanitizer crashes on it). One pointer fits the loader's static TLS reserve.
+__attribute__((tls_model("initial-exec"))) thread_local ParseMemory *tParseMemory = nullptr;
 ParseMemory::ParseMemory(MemoryOps *m) : mem(m), before(tParseMemory) { tParseMemory = this; }
 ParseMemory::~ParseMemory() { tParseMemory = before; }
 

@@ -325,7 +325,8 @@ bool ReadHtml(ZAPIServices *t, IOObj *stream, Found *found) {
 
     if (p.titleDone) found->SetText(ztsk::kTitle, ztsk::Trim(ztsk::FromUtf8(p.title)));
     std::u16string dcTitle, dcCreator, dcDescription;
-    for (auto &[name, content] : p.metas) {
+    for (const auto &meta : p.metas) {
+        const std::string &name = meta.first, &content = meta.second;
         std::string lower = Lower(name);
         std::u16string value = ztsk::Trim(ztsk::FromUtf8(content));
         uint64_t ft = 0;

@@ -284,7 +284,9 @@ void XMLCALL XmpText(void *user, const XML_Char *s, int len) {
 // expat's memory goes through the table's MemoryOps. expat's suite carries no context word, so
 // the record is handed over per thread for the length of one parse (a table is used by one
 // thread at a time).
-thread_local MemoryOps *tMemory = nullptr;
+// Static TLS (initial-exec), as in the package reader: the module may be unloaded while the
+// thread lives on, and a dangling dynamic TLS block trips tools that walk every thread's blocks.
+__attribute__((tls_model("initial-exec"))) thread_local MemoryOps *tMemory = nullptr;
 
 void *XmpMalloc(size_t n) {
     if (n > size_t(INT32_MAX)) return nullptr;

@@ -158,21 +158,6 @@ bool GetBrushView(ZTHBRUSH brush, BrushView *view) {
     return true;
 }
 
-bool BrushColorAt(ZTHBRUSH brush, int32_t x, int32_t y, uint32_t *color) {
-    Brush *b = static_cast<Brush *>(Lookup(brush, Kind::Brush));
-    if (!b) return false;
-    if (b->width == 0) {
-        *color = b->solid;
-        return true;
-    }
-    // Floor modulo, so negative device coordinates continue the tiling seamlessly.
-    int32_t px = x % b->width, py = y % b->height;
-    if (px < 0) px += b->width;
-    if (py < 0) py += b->height;
-    *color = b->colors[size_t(py) * size_t(b->width) + size_t(px)];
-    return true;
-}
-
 void SetBrushFaultHook(BrushFaultHook hook, void *context) {
     gHookContext.store(context);
     gHook.store(hook);

@@ -36,4 +36,28 @@ TEST(JxadWithoutLibmagic, BinaryIsNotText) {
     }
 }
 
+// The own text check: UTF-8 as the shared codec validates it, a character cut by the end of
+// the head still being text.
+TEST(JxadWithoutLibmagic, OwnTextCheck) {
+    ASSERT_TRUE(kNoDatabase);
+    struct Row {
+        std::string bytes;
+        int32_t format, encoding;
+    } rows[] = {
+        {"plain words\n", jxad::kText, jxad::kEncodingAscii},
+        {"caf\xc3\xa9 au lait\n", jxad::kText, jxad::kEncodingUtf8},
+        {"caf\xc3\xa9 \xe2\x82", jxad::kText, jxad::kEncodingUtf8}, // cut inside the euro sign
+        {"a surrogate \xed\xa0\x80 here", 0, 0},
+        {"overlong \xe0\x80\x80 slash", 0, 0},
+        {"stray \x80 continuation", 0, 0},
+    };
+    for (const Row &r : rows) {
+        zttest::MemStream m(r.bytes);
+        DetectInfo info = zttest::FreshInfo(m.io());
+        jxad::Detect(&info);
+        EXPECT_EQ(info.format, r.format) << r.bytes;
+        EXPECT_EQ(info.refinement1, r.encoding) << r.bytes;
+    }
+}
+
 } // namespace

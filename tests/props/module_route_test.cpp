@@ -312,8 +312,9 @@ TEST(PropsModuleRoute, NullStorageSlotsAreNeverCalled) {
     t->CharsetInUse = CHARSET_CP1252;
     auto setNull = ModuleFn<void (*)(int)>(t.get(), "ztolefio.dll", "TestOleNull");
     auto handles = ModuleFn<int (*)()>(t.get(), "ztolefio.dll", "TestOleOpenHandles");
+    auto releaseHandles = ModuleFn<void (*)()>(t.get(), "ztolefio.dll", "TestOleReleaseHandles");
     auto get = ModuleFn<ZTGetOLEInterface>(t.get(), "ztolefio.dll", "GetOLEInterface");
-    ASSERT_TRUE(setNull && handles && get);
+    ASSERT_TRUE(setNull && handles && releaseHandles && get);
     for (const Case &k : cases) {
         setNull(k.slot < 0 ? 0 : 1 << k.slot);
         int open = handles();
@@ -327,6 +328,7 @@ TEST(PropsModuleRoute, NullStorageSlotsAreNeverCalled) {
             EXPECT_EQ(list.count, 39) << k.what;
         }
         EXPECT_EQ(handles() - open, k.slot == 6 ? 1 : 0) << k.what << ": the handle is closed when it can be";
+        releaseHandles();
         zt::ReleasePropertyList(t.get(), &list);
 
         if (k.codePage < 0) continue;

@@ -422,3 +422,33 @@ TEST(PropsUnicodeSets, EveryMappedCodePage) {
     // Every row but 1200 (its texts are UTF-16 already) was checked.
     EXPECT_EQ(checked, 44) << "python3 printed no codec rows?";
 }
+
+// A section without a code page of its own shares the one before it; an 8-bit section in a
+// document whose summary stream is code page 1200 keeps its texts as stored, since the list
+// keeps no second code page to convert them from.
+TEST(PropsUnicodeSets, SectionsShareOrKeepTheirCodePage) {
+    Section si;
+    si.props = {{1, VI2(1200)}, {2, VStr16("Title")}};
+    Section inherits;
+    inherits.props = {{15, VStr16("\xC3\x96rnek A.\xC5\x9E.")}}; // Örnek A.Ş.
+    Section own;
+    own.props = {{1, VI2(1252)}, {15, VStr("Caf\xE9")}};
+    struct Case {
+        const char *what;
+        Bytes dsi;
+        bool asStored;
+        std::string company;
+    } cases[] = {
+        {"no code page: shares 1200", PropertySet({inherits}), false, "\xC3\x96rnek A.\xC5\x9E."},
+        {"its own 1252", PropertySet({own}), true, "Caf\xE9"},
+    };
+    for (const Case &c : cases) {
+        zttest::CountingHost host;
+        auto t = RealTable(host, CHARSET_UNICODE);
+        Read r = ReadDoc(t.get(), Doc(SummaryStream(si), c.dsi));
+        ASSERT_EQ(r.result, 1) << c.what;
+        EXPECT_EQ(EntryText16(r.list, 1), "Title") << c.what;
+        EXPECT_EQ(c.asStored ? EntryText(r.list, 32) : EntryText16(r.list, 32), c.company) << c.what;
+        zt::ReleasePropertyList(t.get(), &r.list);
+    }
+}

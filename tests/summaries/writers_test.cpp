@@ -220,7 +220,9 @@ TEST_F(Writers, TextsComeOutWhole) {
         EXPECT_EQ(r.charset, CHARSET_UNICODE);
         for (auto &[field, value] : k.texts) EXPECT_EQ(r.text[field], value) << field;
         for (auto &[name, value] : k.user) EXPECT_EQ(r.user[name], value) << name;
-        if (k.pages) EXPECT_EQ(r.count["PageCount"], k.pages);
+        if (k.pages) {
+            EXPECT_EQ(r.count["PageCount"], k.pages);
+        }
     }
 }
 

@@ -1,9 +1,11 @@
 // A structured-storage module for tests: its "compound file" is the magic "ZTFAKEOLE" followed
 // by streams (a 4-byte name length, the name, a 4-byte data length, the data), so a test can
 // hand any stream bytes to the property-set reader. TestOleNull leaves chosen slots of the
-// interface null; TestOleOpenHandles counts handles opened and not closed.
+// interface null; TestOleOpenHandles counts handles opened and not closed, and
+// TestOleReleaseHandles ends them (a test that left Close null cleans up after itself).
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 
 #include "ztutil.h"
@@ -19,7 +21,7 @@ struct Handle {
 };
 
 int gNull = 0;
-int gOpenHandles = 0;
+std::set<Handle *> gHandles;
 
 Handle *Of(void *h) { return static_cast<Handle *>(h); }
 
@@ -48,7 +50,7 @@ void *ZT_CALL Open(IOObj *stream, MemoryOps *) {
         h->streams[name] = all.substr(at + 4, dataLen);
         at += 4 + dataLen;
     }
-    ++gOpenHandles;
+    gHandles.insert(h);
     return h;
 }
 int32_t ZT_CALL OpenStream(void *h, const char *name) {
@@ -75,7 +77,7 @@ int32_t ZT_CALL Read(void *h, void *buf, int32_t count) {
     return k;
 }
 void ZT_CALL Close(void *h) {
-    --gOpenHandles;
+    gHandles.erase(Of(h));
     delete Of(h);
 }
 void ZT_CALL CloseStream(void *h, const char *) { Of(h)->cur = nullptr; }
@@ -95,4 +97,8 @@ EXPORT void ZT_CALL GetOLEInterface(OLEInterface *o) {
 
 // Bit n leaves slot n of the interface null.
 EXPORT void TestOleNull(int mask) { gNull = mask; }
-EXPORT int TestOleOpenHandles(void) { return gOpenHandles; }
+EXPORT int TestOleOpenHandles(void) { return int(gHandles.size()); }
+EXPORT void TestOleReleaseHandles(void) {
+    for (Handle *h : gHandles) delete h;
+    gHandles.clear();
+}
