@@ -38,36 +38,67 @@ size_t AsciiRun(const unsigned char *s, size_t n, Out *out) {
     return i;
 }
 
-template <typename Unit>
-size_t ToUtf8(const Unit *units, size_t n, char *out) {
-    auto at = [units](size_t i) -> uint32_t {
-        if constexpr (sizeof(Unit) == 1) {
-            const unsigned char *b = reinterpret_cast<const unsigned char *>(units);
-            return static_cast<uint32_t>(b[2 * i] | (b[2 * i + 1] << 8));
-        } else {
-            return units[i];
+// Reads unit i of UTF-16 text held as host units or as little-endian bytes.
+inline uint32_t UnitAt(const uint16_t *s, size_t i) { return s[i]; }
+inline uint32_t UnitAt(const unsigned char *s, size_t i) {
+    return static_cast<uint32_t>(s[2 * i] | (s[2 * i + 1] << 8));
+}
+// Four units at once as 64 bits, in the order of the text (little-endian hosts only).
+inline uint64_t FourUnits(const uint16_t *s, size_t i) {
+    uint64_t w;
+    std::memcpy(&w, s + i, 8);
+    return w;
+}
+inline uint64_t FourUnits(const unsigned char *s, size_t i) {
+    uint64_t w;
+    std::memcpy(&w, s + 2 * i, 8);
+    return w;
+}
+
+template <typename Src>
+size_t ToUtf8(const Src *units, size_t n, char *out) {
+    size_t o = 0, i = 0;
+    while (i < n) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        // Runs of ASCII, four units a step: most text of most documents. Tried only where the
+        // next unit is ASCII, so that text of other scripts does not pay for it.
+        if (UnitAt(units, i) < 0x80) {
+            while (i + 4 <= n) {
+                uint64_t w = FourUnits(units, i);
+                if (w & 0xFF80FF80FF80FF80ull) break;
+                uint32_t four = static_cast<uint32_t>((w & 0xFF) | ((w >> 8) & 0xFF00) |
+                                                      ((w >> 16) & 0xFF0000) |
+                                                      ((w >> 24) & 0xFF000000));
+                std::memcpy(out + o, &four, 4);
+                i += 4;
+                o += 4;
+            }
+            if (i >= n) break;
         }
-    };
-    size_t o = 0;
-    for (size_t i = 0; i < n; ++i) {
-        uint32_t u = at(i);
+#endif
+        uint32_t u = UnitAt(units, i++);
         if (u < 0x80) {
             out[o++] = static_cast<char>(u);
-            continue;
-        }
-        uint32_t cp = u;
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n) {
-            uint32_t v = at(i + 1);
-            if (v >= 0xDC00 && v <= 0xDFFF) {
-                cp = 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00);
-                ++i;
-            } else {
-                cp = kReplacement;
+        } else if (u < 0x800) {
+            out[o] = static_cast<char>(0xC0 | (u >> 6));
+            out[o + 1] = static_cast<char>(0x80 | (u & 0x3F));
+            o += 2;
+        } else if (u < 0xD800 || u > 0xDFFF) {
+            out[o] = static_cast<char>(0xE0 | (u >> 12));
+            out[o + 1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            out[o + 2] = static_cast<char>(0x80 | (u & 0x3F));
+            o += 3;
+        } else {
+            uint32_t cp = kReplacement;
+            if (u <= 0xDBFF && i < n) {
+                uint32_t v = UnitAt(units, i);
+                if (v >= 0xDC00 && v <= 0xDFFF) {
+                    cp = 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00);
+                    ++i;
+                }
             }
-        } else if (u >= 0xD800 && u <= 0xDFFF) {
-            cp = kReplacement;
+            o += EncodeUtf8(cp, out + o);
         }
-        o += EncodeUtf8(cp, out + o);
     }
     return o;
 }
@@ -143,6 +174,20 @@ size_t Utf8ToUtf16(const char *text, size_t n, uint16_t *out) {
         i += run;
         o += run;
         if (i >= n) break;
+        // Two- and three-byte characters decoded in line; the rest, and every bad sequence, by
+        // the general decoder.
+        unsigned b0 = s[i];
+        if (b0 >= 0xC2 && b0 <= 0xDF && i + 1 < n && Cont(s[i + 1])) {
+            out[o++] = static_cast<uint16_t>(((b0 & 0x1F) << 6) | (s[i + 1] & 0x3F));
+            i += 2;
+            continue;
+        }
+        if (b0 >= 0xE0 && b0 <= 0xEF && i + 2 < n && SecondOk(b0, s[i + 1]) && Cont(s[i + 2])) {
+            out[o++] = static_cast<uint16_t>(((b0 & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) |
+                                             (s[i + 2] & 0x3F));
+            i += 3;
+            continue;
+        }
         uint32_t cp;
         i += DecodeUtf8(s + i, n - i, &cp);
         if (cp >= 0x10000) {
@@ -159,9 +204,7 @@ size_t Utf8ToUtf16(const char *text, size_t n, uint16_t *out) {
 
 size_t Utf16ToUtf8(const uint16_t *s, size_t n, char *out) { return ToUtf8(s, n, out); }
 
-size_t Utf16LeToUtf8(const unsigned char *s, size_t n, char *out) {
-    return ToUtf8(reinterpret_cast<const char *>(s), n, out);
-}
+size_t Utf16LeToUtf8(const unsigned char *s, size_t n, char *out) { return ToUtf8(s, n, out); }
 
 size_t SanitizeUtf8(const char *text, size_t n, char *out) {
     const unsigned char *s = reinterpret_cast<const unsigned char *>(text);
