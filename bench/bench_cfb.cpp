@@ -9,13 +9,15 @@
 // seeks and tells together) that one GetSummaryProperties makes.
 //
 // The documents: every compound file among samples/ and tests/detect/fixtures/, and two larger
-// ones written here (a 1.4 MB workbook whose FAT follows its data, and a 3 MB one with a
-// document summary stream in regular sectors), since the bundled files are all small.
+// ones written here with the summary streams of samples/letter.doc (a 1.4 MB workbook whose FAT
+// follows its data, and a 3 MB one whose document summary stream lies in regular sectors),
+// since the bundled files are all small.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +27,8 @@
 #include <utility>
 #include <vector>
 
+#include "modules/common/cfb.h"
+#include "tests/common/mem_stream.h"
 #include "ztutil.h"
 
 namespace fs = std::filesystem;
@@ -37,83 +41,30 @@ void Put16(Bytes &b, uint16_t v) {
     b.push_back(char(v));
     b.push_back(char(v >> 8));
 }
-void Put32(Bytes &b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(char(v >> (8 * i)));
-}
 void Set32(Bytes &b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = char(v >> (8 * i));
 }
 
-// ---- Property sets ----
+// ---- The summary streams of a bundled document, read through the modules' reader ----
 
-Bytes Text(const std::string &s) {
-    Bytes b;
-    Put32(b, 30);
-    Put32(b, uint32_t(s.size() + 1));
-    b += s;
-    b.push_back('\0');
-    while (b.size() % 4) b.push_back('\0');
-    return b;
-}
-Bytes Int(uint32_t type, uint32_t v) {
-    Bytes b;
-    Put32(b, type);
-    Put32(b, v);
-    return b;
-}
+void *ZT_CALL HeapAlloc(MemoryOps *, int32_t n) { return n > 0 ? std::malloc(size_t(n)) : nullptr; }
+void ZT_CALL HeapFree(MemoryOps *, void *p) { std::free(p); }
 
-Bytes Section(const std::vector<std::pair<uint32_t, Bytes>> &props) {
-    Bytes pairs, body;
-    uint32_t head = 8 + 8 * uint32_t(props.size());
-    for (auto &[id, v] : props) {
-        Put32(pairs, id);
-        Put32(pairs, head + uint32_t(body.size()));
-        body += v;
+// The named streams of a compound document; empty strings for those it lacks.
+std::vector<Bytes> StreamsOf(const Bytes &file, const std::vector<std::string> &names) {
+    MemoryOps heap{};
+    heap.Alloc = HeapAlloc;
+    heap.Free = HeapFree;
+    zttest::MemStream io(file);
+    std::vector<Bytes> out(names.size());
+    ztcfb::File *f = ztcfb::Open(io.io(), &heap);
+    for (size_t i = 0; f && i < names.size(); ++i) {
+        if (!ztcfb::OpenStream(f, names[i].c_str())) continue;
+        out[i].resize(size_t(ztcfb::StreamSize(f)));
+        out[i].resize(size_t(std::max(0, ztcfb::Read(f, out[i].data(), int32_t(out[i].size())))));
     }
-    Bytes s;
-    Put32(s, head + uint32_t(body.size()));
-    Put32(s, uint32_t(props.size()));
-    return s + pairs + body;
-}
-
-Bytes PropertySet(const std::vector<Bytes> &sections, uint8_t fmtidFirst) {
-    Bytes b;
-    Put16(b, 0xFFFE);
-    Put16(b, 0);
-    Put32(b, 0x20006);
-    b.append(16, '\0');
-    Put32(b, uint32_t(sections.size()));
-    size_t at = b.size();
-    b.append(20 * sections.size(), '\0');
-    for (size_t i = 0; i < sections.size(); ++i) {
-        b[at + 20 * i] = char(fmtidFirst + i);
-        Set32(b, at + 20 * i + 16, uint32_t(b.size()));
-        b += sections[i];
-    }
-    return b;
-}
-
-Bytes Summary() {
-    return PropertySet({Section({{1, Int(2, 1252)},
-                                 {2, Text("Quarterly figures")},
-                                 {3, Text("Finance")},
-                                 {4, Text("Ann Author")},
-                                 {5, Text("money, quarter")},
-                                 {6, Text("Draft for the board")},
-                                 {8, Text("Bob Editor")},
-                                 {9, Text("12")},
-                                 {12, Int(64, 0x12345678) + Bytes("\x01\xd0\x00\x00", 4)},
-                                 {14, Int(3, 31)},
-                                 {18, Text("Spreadsheet writer")}})},
-                       0xE0);
-}
-
-// The document summary stream; `padding` texts make it larger than the mini-stream cutoff.
-Bytes DocSummary(int padding) {
-    std::vector<std::pair<uint32_t, Bytes>> props = {
-        {1, Int(2, 1252)}, {2, Text("Reports")}, {14, Text("A. Manager")}, {15, Text("Example Ltd")}};
-    for (int i = 0; i < padding; ++i) props.push_back({uint32_t(100 + i), Text(Bytes(200, 'p'))});
-    return PropertySet({Section(props)}, 0x02);
+    ztcfb::Close(f);
+    return out;
 }
 
 // ---- A version-3 compound file ----
@@ -220,18 +171,26 @@ struct Corpus {
             }
         }
         std::sort(docs.begin(), docs.end());
+        std::ifstream in(std::string(ZT_SOURCE_DIR) + "samples/letter.doc", std::ios::binary);
+        std::stringstream letter;
+        letter << in.rdbuf();
+        std::vector<Bytes> sets = StreamsOf(letter.str(), {"\005SummaryInformation",
+                                                           "\005DocumentSummaryInformation"});
+        // Bytes after the last section are no part of it: padded so, the document summary
+        // stream passes the mini-stream cutoff and lies in regular sectors.
+        Bytes paddedDsi = sets[1] + Bytes(6000, '\0');
         auto write = [&](const std::string &name, const Bytes &bytes) {
             std::string p = scratch + "/" + name;
             std::ofstream(p, std::ios::binary) << bytes;
             docs.push_back(p);
         };
         write("workbook-1.4MB.xls", WriteCompound({{"Workbook", Filler(1400000)},
-                                                   {"\005SummaryInformation", Summary()},
-                                                   {"\005DocumentSummaryInformation", DocSummary(0)}}));
+                                                   {"\005SummaryInformation", sets[0]},
+                                                   {"\005DocumentSummaryInformation", sets[1]}}));
         write("workbook-3MB-large-dsi.xls",
               WriteCompound({{"Workbook", Filler(3000000)},
-                             {"\005SummaryInformation", Summary()},
-                             {"\005DocumentSummaryInformation", DocSummary(40)}}));
+                             {"\005SummaryInformation", sets[0]},
+                             {"\005DocumentSummaryInformation", paddedDsi}}));
         TimeOlefile();
     }
     ~Corpus() { fs::remove_all(scratch); }

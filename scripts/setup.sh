@@ -45,6 +45,9 @@ TEST_PACKAGES=(
   libimage-exiftool-perl
   file
   dpkg-dev
+  parallel
+  groff-base
+  libreoffice-writer-nogui
 )
 
 want=("${BUILD_PACKAGES[@]}")

@@ -325,15 +325,14 @@ bool ReadHtml(ZAPIServices *t, IOObj *stream, Found *found) {
 
     if (p.titleDone) found->SetText(ztsk::kTitle, ztsk::Trim(ztsk::FromUtf8(p.title)));
     std::u16string dcTitle, dcCreator, dcDescription;
+    // Plain references, not a structured binding: clang 14 cannot capture one in a lambda.
     for (const auto &meta : p.metas) {
         const std::string &name = meta.first, &content = meta.second;
         std::string lower = Lower(name);
         std::u16string value = ztsk::Trim(ztsk::FromUtf8(content));
         uint64_t ft = 0;
-        // A structured binding cannot be captured by every compiler this builds with.
-        const std::string &text_of_content = content;
         auto date = [&](int field) {
-            if (ztsk::ParseIsoTime(TrimAscii(text_of_content), &ft)) {
+            if (ztsk::ParseIsoTime(TrimAscii(content), &ft)) {
                 if (!found->time[field]) found->time[field] = ft;
                 return true;
             }

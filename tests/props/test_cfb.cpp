@@ -326,7 +326,7 @@ std::string OurListing(const Bytes &file) {
 }
 
 TEST(PropsCfb, AgreesWithOlefile) {
-    if (!HavePythonOlefile()) GTEST_SKIP() << "python3-olefile is not installed";
+    ASSERT_TRUE(HavePythonOlefile()) << "python3-olefile (scripts/setup.sh installs it)";
     zttest::TempDir dir;
     for (int version : {3, 4}) {
         CfbOptions o;

@@ -323,6 +323,26 @@ TEST_F(Cases, PdfStreamWithoutTell) {
     EXPECT_FALSE(sumtest::Run(t.get(), Entry(t.get(), "ztpdfsa.dll"), failing.io()).opened);
 }
 
+// Long texts come out whole from every reader: no length limit below the document's own bounds.
+TEST_F(Cases, LongTextsComeOutWhole) {
+    std::string want, rtf = R"({\rtf1\ansi{\info{\title )", html = "<meta charset=utf-8><title>", pdf16 = "FEFF";
+    for (int i = 0; i < 100000; ++i) {
+        want += "Пр";
+        rtf += "\\u1055?\\u1088?";
+        html += "Пр";
+        pdf16 += "041F0440";
+    }
+    rtf += "}}}";
+    html += "</title>";
+    EXPECT_EQ(Rtf(rtf).text["Title"], want);
+    EXPECT_EQ(Html(html).text["Title"], want);
+    EXPECT_EQ(Pdf(MakePdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 1 >>",
+                           "<< /Title <" + pdf16 + "> >>"},
+                          true))
+                  .text["Title"],
+              want);
+}
+
 TEST(PdfDates, Forms) {
     struct Row {
         const char *pdf;

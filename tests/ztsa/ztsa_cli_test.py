@@ -304,6 +304,7 @@ CASES += [
       env=dict(ENV, ZTUTIL_MODULES=A.modules), err=r"^ztsa: cannot create .*jxad\.dll[^\n]*\n$"),
     C("ZTUTIL_MODULES", ["detect", sample("letter.doc")], 2, env=dict(ENV, ZTUTIL_MODULES=BAD),
       err=re.escape(BAD)),
+    C("empty --modules", ["--modules", "", "detect", sample("letter.doc")], 2, err=r"no module directory"),
     C("ZTUTIL_MODULES good", ["detect", sample("letter.doc")], 0, env=dict(ENV, ZTUTIL_MODULES=A.modules)),
 ]
 

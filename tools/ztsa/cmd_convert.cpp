@@ -1,6 +1,8 @@
 // ztsa convert: text between character sets through the library's translation tables, by way
 // of 16-bit Unicode. The text goes in blocks of 64 KiB, each through the library's conversion
 // once, so any size of input runs in the same memory; UTF-8 is written a block at a time.
+// Blocks are cut after whole characters, so each converts on its own: a large file goes to a
+// few threads, each with its own services table, and the results are written in order.
 //
 // Characters the tables do not map become '?' (--drop: nothing) and are counted by what the
 // library reports: a block whose result holds a '?' at all is converted a second time without

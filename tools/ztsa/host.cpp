@@ -23,6 +23,11 @@ Host::~Host() {
 }
 
 ZAPIServices *Host::NewTable() {
+    if (moduleDir.empty()) {
+        std::fprintf(stderr, "ztsa: no module directory (none given, and the program cannot see where it lies: "
+                             "give --modules DIR or ZTUTIL_MODULES)\n");
+        return nullptr;
+    }
     ZAPIServices *t = ZTSACreateZAPIServices(nullptr, 0, moduleDir.c_str(),
                                              formatsFile.empty() ? nullptr : formatsFile.c_str());
     if (!t)
@@ -70,16 +75,11 @@ void NegativeNumbersAsOperands(int argc, char **argv, const char *valueOptions,
     for (int i = 1; i < argc; ++i) {
         const char *a = argv[i];
         if (!std::strcmp(a, "--")) break;
+        // The previous argument may be a long option that takes this one as its value.
         bool value = false;
-        if (i > 1 && argv[i - 1][0] == '-') {
-            // The previous argument is an option; is it one that takes the next as its value?
-            const char *prev = argv[i - 1];
-            std::string name = prev[1] == '-' ? std::string(prev + 2) : std::string(1, prev[1]);
-            value = prev[1] != '-' ? prev[2] == '\0' && std::strchr(valueOptions, prev[1]) != nullptr
-                                   : name.find('=') == std::string::npos &&
-                                         std::string(valueOptions).find("," + name + ",") !=
-                                             std::string::npos;
-        }
+        const char *prev = argv[i - 1];
+        if (i > 1 && prev[0] == '-' && prev[1] == '-' && !std::strchr(prev, '='))
+            value = std::string(valueOptions).find("," + std::string(prev + 2) + ",") != std::string::npos;
         if (!value && a[0] == '-' && a[1] >= '0' && a[1] <= '9') {
             keep.push_back(std::string(" ") + a);
             argv[i] = keep.back().data();

@@ -53,7 +53,8 @@ int UsageError(const char *command, const char *usage, const char *message = nul
 // A whole decimal number within lo..hi (leading blanks allowed, nothing after it).
 bool ParseInt(const char *s, long long lo, long long hi, int32_t &out);
 // Arguments that are negative numbers ("-5") become operands (" -5", which ParseInt reads),
-// unless they are the value of an option that takes one; getopt would take them for options.
+// unless they are the value of one of the long options listed as ",name,name,"; getopt would
+// take them for options.
 void NegativeNumbersAsOperands(int argc, char **argv, const char *valueOptions,
                                std::vector<std::string> &keep);
 

@@ -111,10 +111,13 @@ std::string ModuleDir(const char *option) {
     const char *env = std::getenv("ZTUTIL_MODULES");
     if (env && *env) return env;
     std::string dir = ProgramDir();
-    std::string relative = (dir.empty() ? std::string(".") : dir) + "/" ZTSA_MODULE_RELDIR;
+    // Without the program's own place there is nothing safe to be relative to (the working
+    // directory is not a place to load modules from).
+    if (dir.empty()) return {};
+    std::string relative = dir + "/" ZTSA_MODULE_RELDIR;
     if (HasDetector(relative)) return relative;
 #if defined(ZTSA_BUILD_DIR) && defined(ZTSA_BUILD_MODULE_DIR)
-    if (!dir.empty() && SameDirectory(dir, ZTSA_BUILD_DIR)) return ZTSA_BUILD_MODULE_DIR;
+    if (SameDirectory(dir, ZTSA_BUILD_DIR)) return ZTSA_BUILD_MODULE_DIR;
 #endif
     return relative;
 }
