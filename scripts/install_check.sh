@@ -73,6 +73,11 @@ for page in "$work"/src/docs/*.1; do
   name=$(basename "$page" .1)
   grep -qiE "^\.(TH|Dt)[[:space:]]+\"?$name\"?[[:space:]]+\"?1" "$P/share/man/man1/$name.1" 2>/dev/null \
     || fail "man page $name.1 is not installed as a page of section 1"
+  # ... and formats without a warning.
+  if command -v groff >/dev/null; then
+    warnings=$(groff -man -Tutf8 -ww -z "$P/share/man/man1/$name.1" 2>&1) \
+      && [ -z "$warnings" ] || fail "man page $name.1 does not format cleanly: $warnings"
+  fi
 done
 # Nothing installed names the checkout, the build tree or the temporary prefix it was installed
 # into: no text file, and no program or module apart from its debugging information.
