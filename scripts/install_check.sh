@@ -149,6 +149,20 @@ rm -rf "$work/host-cmake"
 quiet cmake -S "$work/src/examples" -B "$work/host-cmake" -DCMAKE_PREFIX_PATH="$P"
 quiet cmake --build "$work/host-cmake"
 check_host "find_package host on the moved prefix" "$work/host-cmake/host"
+# The CMake package refuses what would not work: another major version, a tree without its
+# module directory.
+mkdir -p "$work/refuse"
+printf 'cmake_minimum_required(VERSION 3.20)\nproject(refuse NONE)\nfind_package(ztutil %s CONFIG REQUIRED)\n' \
+  "$((major + 1))" >"$work/refuse/CMakeLists.txt"
+! cmake -S "$work/refuse" -B "$work/refuse/b" -DCMAKE_PREFIX_PATH="$P" >>"$log" 2>&1 \
+  || fail "find_package(ztutil $((major + 1))) accepted version $version"
+rm -rf "$work/refuse/b"
+printf 'cmake_minimum_required(VERSION 3.20)\nproject(refuse NONE)\nfind_package(ztutil CONFIG REQUIRED)\n' \
+  >"$work/refuse/CMakeLists.txt"
+mv "$P/$libdir/ztutil" "$P/$libdir/ztutil.away"
+! cmake -S "$work/refuse" -B "$work/refuse/b" -DCMAKE_PREFIX_PATH="$P" >>"$log" 2>&1 \
+  || fail "find_package(ztutil) accepted a tree without its module directory"
+mv "$P/$libdir/ztutil.away" "$P/$libdir/ztutil"
 say "moved prefix: ztsa detect, props and --version, pkg-config and find_package follow it"
 
 # ---- The Debian packages.
