@@ -76,8 +76,9 @@ int OpenRegularFile(const char *path, const char *mode, int64_t *size) {
     if (fstat(fd, &st) != 0) return Fail(fd, errno);
     if (S_ISDIR(st.st_mode)) return Fail(fd, EISDIR);
     if (!S_ISREG(st.st_mode)) return Fail(fd, EINVAL);
-    int fl = fcntl(fd, F_GETFL);
-    if (fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) return Fail(fd, errno);
+    // The status flags are the ones this open asked for, so they are set again without asking
+    // for them first: one call, not two, on the path every named document takes.
+    if (fcntl(fd, F_SETFL, m.flags & O_APPEND) != 0) return Fail(fd, errno);
     if (m.truncate && ftruncate(fd, 0) != 0) return Fail(fd, errno);
     if (size) *size = m.truncate ? 0 : static_cast<int64_t>(st.st_size);
     return fd;

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "io_fixtures.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -220,3 +221,24 @@ TEST_F(SpecialFiles, WriteTempFileRefusesACallersPathThatIsNoRegularFile) {
 }
 
 } // namespace
+
+// A regular file that passed the check is handed back as an ordinary descriptor: reads block
+// as usual, the mode's append flag stays, and the descriptor is not inherited by programs.
+TEST(RegularFiles, AnAcceptedFileHasTheFlagsOfItsMode) {
+    zttest::TempDir dir;
+    std::string path = dir.write("plain.txt", "text");
+    struct Row {
+        const char *mode;
+        bool append;
+    } rows[] = {{"rb", false}, {"r+b", false}, {"ab", true}, {"wb", false}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.mode);
+        int fd = ztp::OpenRegularFile(path.c_str(), r.mode);
+        ASSERT_GE(fd, 0);
+        int fl = fcntl(fd, F_GETFL);
+        EXPECT_EQ(fl & O_NONBLOCK, 0);
+        EXPECT_EQ((fl & O_APPEND) != 0, r.append);
+        EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+        close(fd);
+    }
+}
