@@ -1,17 +1,27 @@
 // Detection of a document: one ZTSAAutoDetect call through a services table over the built
-// module directory (the real detector), reading a sample from an in-memory IOObj.
+// module directory (the real detector), reading a sample from an in-memory IOObj; and, in the
+// same run over the same bytes, the peer: libmagic's full database asked for the MIME type, as
+// `file --mime-type` asks it (magic_buffer on a cookie loaded once).
 #include <benchmark/benchmark.h>
+#include <magic.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
 
-#include "tests/detect/mem_stream.h"
+#include "tests/common/mem_stream.h"
 #include "ztutil.h"
 
 namespace {
 
 std::string Sample(const char *name) {
+    if (std::string(name) == "gzip") {
+        // Data of a kind the detector does not report: a gzip member.
+        return std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xcb\x48\xcd\xc9\xc9\x57"
+                           "\x28\xcf\x2f\xca\x49\xe1\x02\x00\x2d\x3b\x08\xaf\x0c\x00\x00\x00",
+                           32) +
+               std::string(4000, '\x5a');
+    }
     std::ifstream f(std::string(ZT_SOURCE_DIR) + "samples/" + name, std::ios::binary);
     std::stringstream s;
     s << f.rdbuf();
@@ -37,14 +47,39 @@ void BM_Detect(benchmark::State &state, const char *file) {
     ZTSADestroyZAPIServices(t);
 }
 
-BENCHMARK_CAPTURE(BM_Detect, doc, "letter.doc")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Detect, xls, "budget.xls")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Detect, docx, "letter.docx")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Detect, odt, "letter.odt")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Detect, pdf, "report.pdf")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Detect, html, "page.html")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Detect, txt, "notes.txt")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Detect, png, "logo.png")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Detect, truncated, "truncated.doc")->Unit(benchmark::kMicrosecond);
+void BM_Libmagic(benchmark::State &state, const char *file) {
+    magic_t cookie = magic_open(MAGIC_MIME_TYPE);
+    if (!cookie || magic_load(cookie, nullptr) != 0) {
+        state.SkipWithError("no libmagic database");
+        if (cookie) magic_close(cookie);
+        return;
+    }
+    std::string bytes = Sample(file);
+    // file(1) reads the first megabyte at most; the samples are smaller.
+    std::string mime;
+    for (auto _ : state) {
+        const char *r = magic_buffer(cookie, bytes.data(), bytes.size());
+        benchmark::DoNotOptimize(r);
+        if (r) mime = r;
+    }
+    state.SetLabel(std::string(file) + ": " + mime);
+    magic_close(cookie);
+}
+
+#define ZT_DETECT_PAIR(name, file)                                                                 \
+    BENCHMARK_CAPTURE(BM_Detect, name, file)->Unit(benchmark::kMicrosecond);                        \
+    BENCHMARK_CAPTURE(BM_Libmagic, name, file)->Unit(benchmark::kMicrosecond)
+
+ZT_DETECT_PAIR(doc, "letter.doc");
+ZT_DETECT_PAIR(xls, "budget.xls");
+ZT_DETECT_PAIR(docx, "letter.docx");
+ZT_DETECT_PAIR(odt, "letter.odt");
+ZT_DETECT_PAIR(pdf, "report.pdf");
+ZT_DETECT_PAIR(rtf, "memo.rtf");
+ZT_DETECT_PAIR(html, "page.html");
+ZT_DETECT_PAIR(txt, "notes.txt");
+ZT_DETECT_PAIR(png, "logo.png");
+ZT_DETECT_PAIR(gzip, "gzip");
+ZT_DETECT_PAIR(truncated, "truncated.doc");
 
 } // namespace

@@ -3,6 +3,7 @@
 // Every file is made at run time in a scratch folder and removed at exit.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/mem_stream.h"
 #include "ztutil.h"
 
 namespace {
@@ -253,5 +255,76 @@ void BM_ResolveShippedWord(benchmark::State &s) {
 void BM_ResolveShippedPdf(benchmark::State &s) { Resolve(s, 130, 1, 0, ZT_MODULE_DIR "formats.ini"); }
 BENCHMARK(BM_ResolveShippedWord)->Arg(1);
 BENCHMARK(BM_ResolveShippedPdf)->Arg(1);
+
+// ---- Summary properties of a compound document by name, against the same bytes in memory ----
+// The named stream keeps its own buffer and position, so the compound-file module's seeks cost
+// nothing and its reads few system calls: "reads" is the read system calls per document
+// (/proc/self/io syscr, which counts pread too), for the named stream and for the in-memory one.
+
+long ReadSyscalls() {
+    std::FILE *f = std::fopen("/proc/self/io", "r");
+    if (!f) return -1;
+    char line[128];
+    long n = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "syscr: %ld", &n) == 1) break;
+    std::fclose(f);
+    return n;
+}
+
+using MemIO = zttest::MemStream; // the shared in-memory IOObj
+
+const char *const kCompoundSamples[] = {"budget.xls", "letter.doc", "slides.ppt"};
+
+void Properties(ZAPIServices *t, IOObj *o) {
+    PropertyList list{};
+    if (t->GetSummaryProperties(t, o, &list, 0) != 1) std::abort();
+    t->GetSummaryProperties(t, o, &list, 1);
+}
+
+void BM_CompoundPropertiesByName(benchmark::State &state) {
+    const std::string path = std::string(ZT_SOURCE_DIR) + "samples/" + kCompoundSamples[state.range(0)];
+    Warm(path);
+    ZAPIServices *t = ZTSACreateZAPIServices(nullptr, 0, ZT_MODULE_DIR, nullptr);
+    long before = ReadSyscalls();
+    for (auto _ : state) {
+        InputStreamRec rec;
+        if (!t->InitNamedInputStream(t, path.c_str(), &rec)) std::abort();
+        IOObj *o = t->ZTSAInputStreamToInternal(t, &rec);
+        o->Open(o);
+        Properties(t, o);
+        o->Close(o);
+        o->Destroy(o);
+        t->ReleaseNamedInputStream(t, &rec);
+    }
+    state.counters["reads"] = double(ReadSyscalls() - before) / double(state.iterations());
+    state.SetLabel(kCompoundSamples[state.range(0)]);
+    ZTSADestroyZAPIServices(t);
+}
+BENCHMARK(BM_CompoundPropertiesByName)->DenseRange(0, 2);
+
+void BM_CompoundPropertiesFromMemory(benchmark::State &state) {
+    const std::string path = std::string(ZT_SOURCE_DIR) + "samples/" + kCompoundSamples[state.range(0)];
+    std::string bytes;
+    {
+        std::FILE *f = std::fopen(path.c_str(), "rb");
+        if (!f) std::abort();
+        char buf[65536];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+        std::fclose(f);
+    }
+    ZAPIServices *t = ZTSACreateZAPIServices(nullptr, 0, ZT_MODULE_DIR, nullptr);
+    MemIO io(bytes);
+    long before = ReadSyscalls();
+    for (auto _ : state) {
+        io.pos = 0;
+        Properties(t, &io.obj);
+    }
+    state.counters["reads"] = double(ReadSyscalls() - before) / double(state.iterations());
+    state.SetLabel(kCompoundSamples[state.range(0)]);
+    ZTSADestroyZAPIServices(t);
+}
+BENCHMARK(BM_CompoundPropertiesFromMemory)->DenseRange(0, 2);
 
 } // namespace

@@ -1,6 +1,9 @@
 // Summary properties: GetSummaryProperties per document on compound .doc/.xls documents, and
 // whole-process runs of `ztsa props` over a folder of 200 copies against python3-olefile's
-// metadata reading of the same files.
+// metadata reading of the same files. Then crafted documents of 100 KB to 10 MB whose id/offset
+// pairs all point at one 16 KB text: the time per megabyte stays flat when the work is linear in
+// the document (olefile, which copies the text for every pair, is timed beside them where it
+// finishes in reasonable time).
 //
 // The documents are the bundled samples (samples/*.doc, samples/*.xls) when there are any,
 // otherwise compound files written here with full property sets.
@@ -14,10 +17,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/common/mem_stream.h"
 #include "ztutil.h"
 
 namespace fs = std::filesystem;
@@ -202,26 +207,6 @@ Scratch &TheScratch() {
     return s;
 }
 
-struct FileIO {
-    IOObj obj;
-    const Bytes *data;
-    int64_t pos;
-};
-int32_t ZT_CALL Read(IOObj *o, void *b, int32_t n) {
-    FileIO *f = reinterpret_cast<FileIO *>(o);
-    int64_t k = std::min<int64_t>(n, int64_t(f->data->size()) - f->pos);
-    if (k <= 0) return 0;
-    std::memcpy(b, f->data->data() + f->pos, size_t(k));
-    f->pos += k;
-    return int32_t(k);
-}
-int32_t ZT_CALL Seek(IOObj *o, int32_t off, int32_t origin) {
-    FileIO *f = reinterpret_cast<FileIO *>(o);
-    f->pos = (origin == 0 ? 0 : origin == 1 ? f->pos : int64_t(f->data->size())) + off;
-    return 1;
-}
-int32_t ZT_CALL Tell(IOObj *o) { return int32_t(reinterpret_cast<FileIO *>(o)->pos); }
-
 void BM_GetSummaryProperties(benchmark::State &state) {
     Scratch &s = TheScratch();
     std::vector<std::string> docs = Documents(s.dir);
@@ -236,11 +221,7 @@ void BM_GetSummaryProperties(benchmark::State &state) {
         return;
     }
     t->CharsetInUse = 7;
-    FileIO io{};
-    io.data = &data;
-    io.obj.Read = Read;
-    io.obj.Seek = Seek;
-    io.obj.Tell = Tell;
+    zttest::MemStream io(data);
     int64_t props = 0;
     for (auto _ : state) {
         PropertyList list{};
@@ -340,5 +321,117 @@ void BM_OlefileMetadata(benchmark::State &state) {
     RunProcess(state, py + " '" + script + "' '" + folder + "' >/dev/null");
 }
 BENCHMARK(BM_OlefileMetadata)->Arg(0)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// ---- Crafted documents: many pairs at one long text. ----
+
+// A version-4 compound file (4096-byte sectors) with one stream of at least 4096 bytes, so that
+// it lies in regular sectors; the FAT needs no DIFAT below some 400 MB.
+Bytes LargeCompound(const std::string &name, const Bytes &data) {
+    const uint32_t ss = 4096, per = ss / 4, end = 0xFFFFFFFE, freeS = 0xFFFFFFFF;
+    uint32_t n = uint32_t((data.size() + ss - 1) / ss);
+    uint32_t fat = 1;
+    while (uint64_t(fat) * per < uint64_t(fat) + 1 + n) ++fat;
+    std::vector<uint32_t> table(size_t(fat) * per, freeS);
+    for (uint32_t i = 0; i < fat; ++i) table[i] = 0xFFFFFFFD;
+    uint32_t dir = fat;
+    table[dir] = end;
+    uint32_t first = dir + 1;
+    for (uint32_t k = 0; k < n; ++k) table[first + k] = k + 1 < n ? first + k + 1 : end;
+    Bytes out(size_t(first + n + 1) * ss, '\0');
+    out.replace(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    Bytes h;
+    Put16(h, 0x3E), Put16(h, 4), Put16(h, 0xFFFE), Put16(h, 12), Put16(h, 6);
+    out.replace(24, h.size(), h);
+    Set32(out, 40, 1), Set32(out, 44, fat), Set32(out, 48, dir), Set32(out, 56, 4096);
+    Set32(out, 60, end), Set32(out, 64, 0), Set32(out, 68, end), Set32(out, 72, 0);
+    for (uint32_t i = 0; i < 109; ++i) Set32(out, 76 + 4 * i, i < fat ? i : freeS);
+    auto sec = [&](uint32_t s) { return size_t(s + 1) * ss; };
+    for (size_t i = 0; i < table.size(); ++i) Set32(out, sec(uint32_t(i / per)) + 4 * (i % per), table[i]);
+    for (uint32_t i = 0; i < ss / 128; ++i)
+        for (int k : {68, 72, 76}) Set32(out, sec(dir) + 128 * i + size_t(k), freeS);
+    auto entry = [&](uint32_t i, const std::string &nm, int type, uint32_t child, uint32_t start,
+                     uint32_t size) {
+        size_t at = sec(dir) + 128 * i;
+        for (size_t k = 0; k < nm.size(); ++k) out[at + 2 * k] = nm[k];
+        out[at + 64] = char((nm.size() + 1) * 2);
+        out[at + 66] = char(type);
+        Set32(out, at + 76, child), Set32(out, at + 116, start), Set32(out, at + 120, size);
+    };
+    entry(0, "Root Entry", 5, 1, end, 0);
+    entry(1, name, 2, freeS, first, uint32_t(data.size()));
+    out.replace(sec(first), data.size(), data);
+    return out;
+}
+
+// A summary stream of about `bytes` bytes: one 16 KB text and as many pairs as fill the rest,
+// their ids cycling through the 19 summary properties.
+Bytes ManyPairsDocument(size_t bytes) {
+    const std::string text(16384, 't');
+    uint32_t pairs = uint32_t((bytes - std::min(bytes, text.size() + 64)) / 8);
+    Bytes value = Str(text);
+    uint32_t head = 8 + 8 * pairs;
+    Bytes section;
+    Put32(section, head + uint32_t(value.size()));
+    Put32(section, pairs);
+    for (uint32_t i = 0; i < pairs; ++i) Put32(section, 1 + i % 19), Put32(section, head);
+    section += value;
+    return LargeCompound("\005SummaryInformation", PropertySet({section}));
+}
+
+const Bytes &CraftedDocument(size_t bytes) {
+    static std::map<size_t, Bytes> made;
+    Bytes &d = made[bytes];
+    if (d.empty()) d = ManyPairsDocument(bytes);
+    return d;
+}
+
+void BM_ManyPairsAtOneText(benchmark::State &state) {
+    const Bytes &data = CraftedDocument(size_t(state.range(0)));
+    ZAPIServices *t = ZTSACreateZAPIServices(nullptr, 0, TheScratch().modules.c_str(), nullptr);
+    if (!t) {
+        state.SkipWithError("no services table");
+        return;
+    }
+    t->CharsetInUse = 7;
+    zttest::MemStream io(data);
+    for (auto _ : state) {
+        PropertyList list{};
+        if (!t->GetSummaryProperties(t, &io.obj, &list, 0)) {
+            state.SkipWithError("no properties");
+            break;
+        }
+        t->GetSummaryProperties(t, &io.obj, &list, 1);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
+    // Seconds per megabyte: flat across the sizes when the work is linear.
+    state.counters["s/MB"] = benchmark::Counter(double(state.iterations()) * double(data.size()) / 1e6,
+                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    ZTSADestroyZAPIServices(t);
+}
+BENCHMARK(BM_ManyPairsAtOneText)->Arg(100 << 10)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+
+// olefile's reading of the same documents, in one interpreter run per document (its start-up
+// measured apart by the empty run): getproperties slices the text out for every pair.
+void BM_OlefileManyPairs(benchmark::State &state) {
+    std::string py = Python();
+    if (py.empty()) {
+        state.SkipWithError("python3-olefile is not installed");
+        return;
+    }
+    std::string path = TheScratch().dir + "/pairs" + std::to_string(state.range(0)) + ".doc";
+    if (state.range(0)) {
+        if (!fs::exists(path)) std::ofstream(path, std::ios::binary) << CraftedDocument(size_t(state.range(0)));
+    } else {
+        path = "";
+    }
+    std::string script = TheScratch().dir + "/pairs.py";
+    std::ofstream(script) << "import sys, olefile\n"
+                             "if sys.argv[1]:\n"
+                             "    olefile.OleFileIO(sys.argv[1]).getproperties('\\x05SummaryInformation')\n";
+    RunProcess(state, py + " '" + script + "' '" + path + "' >/dev/null");
+    state.counters["MB"] = double(state.range(0)) / 1e6;
+}
+BENCHMARK(BM_OlefileManyPairs)->Arg(0)->Arg(100 << 10)->Arg(1 << 20)->UseManualTime()
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

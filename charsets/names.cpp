@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "charsets/charsets.h"
+#include "core/bytes.h"
 
 namespace zt {
 
@@ -16,7 +17,7 @@ const char *const kNames[CHARSET_COUNT] = {
     "windoc", "stdenc", "pdfdoc", "cp037",  "cp1026", "cp500",  "cp875",  "lmbcs",
 };
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+using ztb::AsciiLower;
 
 } // namespace
 
@@ -29,7 +30,7 @@ int32_t CharsetIdByName(const char *name) {
     for (int32_t id = 1; id <= CHARSET_COUNT; ++id) {
         const char *a = kNames[id - 1];
         const char *b = name;
-        while (*a && Lower(*b) == *a) ++a, ++b;
+        while (*a && AsciiLower(*b) == *a) ++a, ++b;
         if (!*a && !*b) return id;
     }
     return 0;

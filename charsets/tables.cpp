@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "charsets/charsets.h"
+#include "core/bytes.h"
 
 namespace zt {
 
@@ -19,9 +20,7 @@ namespace {
 constexpr int32_t kHeaderSize = 40;
 constexpr int kKeys = 256;
 
-uint32_t Le32(const uint8_t *p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
+using ztb::Le32;
 
 bool ReadExactly(std::FILE *f, void *buf, size_t n) { return std::fread(buf, 1, n, f) == n; }
 

@@ -1,9 +1,11 @@
 # Helpers shared by the folders' CMakeLists.txt files.
 
 # A module of the system: an ELF shared object with the historical file name (NAME.dll) in the
-# module directory. Modules reach the library only through the services table.
+# module directory. Modules reach the library only through the services table. Every module made
+# here is also installed into the installed module directory (cmake/install.cmake reads the list).
 function(zt_add_module name)
   add_library(${name} MODULE ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY ZT_MODULE_TARGETS ${name})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR})
   set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".dll" OUTPUT_NAME ${name}
     LIBRARY_OUTPUT_DIRECTORY ${ZT_MODULE_DIR}

@@ -12,8 +12,15 @@ int FileAccess(const char *path, int mode, ZTWord context) {
     return ztp::Access(path, mode & ~1); // the execute bit is never tested
 }
 
+// Files the library reads or keeps (translation tables, support files, temporary files) must
+// be regular files: a FIFO or a device named in their place is refused at once instead of
+// holding the caller up, or feeding it endless bytes.
 std::FILE *FileOpen(const char *path, const char *mode, ZTWord context) {
-    return std::fopen(path, mode);
+    return ztp::OpenRegularStream(path, mode);
+}
+
+std::FILE *FileOpenOutput(const char *path, const char *mode, ZTWord context) {
+    return ztp::OpenAnyStream(path, mode);
 }
 
 int FileClose(std::FILE *f) {

@@ -2,8 +2,8 @@
 // released exactly once, when the table is destroyed.
 #include <cerrno>
 #include <cstring>
-#include <strings.h>
 
+#include "core/bytes.h"
 #include "core/state.h"
 #include "platform/dl.h"
 
@@ -74,7 +74,7 @@ extern "C" ZT_EXPORT int32_t ZT_CALL ZTSALoadLibrary(ZAPIServices *t, const char
     bool registered = s && std::strcmp(name, "lwpapin.dll") != 0;
     if (registered) {
         for (int32_t i = 0; i < s->ModuleCount; ++i) {
-            if (strcasecmp(s->Modules[i]->name, name) == 0) {
+            if (ztb::AsciiEqualNoCase(s->Modules[i]->name, name)) {
                 if (out) *out = s->Modules[i]->handle;
                 return 1;
             }

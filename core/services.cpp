@@ -114,10 +114,10 @@ extern "C" ZT_EXPORT void ZT_CALL ZTSADestroyZAPIServices(ZAPIServices *t) {
     ReleaseLocaleNames(t);
 
     for (int32_t i = 0; i < s->FontCount; ++i) Free(t, s->FontNames[i]);
-    Free(t, s->FontNames);
+    FreeSlot(t, s->FontNames);
     for (int32_t i = 0; i < s->FontHandleCount; ++i)
         if (s->FontHandles[i].handle) ztp::gdi::DeleteObject(s->FontHandles[i].handle);
-    Free(t, s->FontHandles);
+    FreeSlot(t, s->FontHandles);
     if (s->FontRecords) Free(t, s->FontRecords);
 
     if (s->Fills) Free(t, s->Fills);

@@ -91,7 +91,14 @@ inline ServicesState *State(ZAPIServices *t) { return t ? t->State : nullptr; }
 // Allocation through the table's own slots, so a host that replaces a slot changes the
 // library's allocations too.
 inline void *Alloc(ZAPIServices *t, int32_t n) { return t->Memory.Alloc(&t->Memory, n); }
-inline void Free(ZAPIServices *t, void *p) { t->Memory.Free(&t->Memory, p); }
+// Null is passed over here, so that no host allocator sees it needlessly.
+inline void Free(ZAPIServices *t, void *p) {
+    if (p) t->Memory.Free(&t->Memory, p);
+}
+// Hands p to the Free slot even when it is null, for the releases whose interface says they
+// hand over an array that may never have been allocated (a property list's entries, the font
+// arrays at destruction): a host that replaced the slot sees those calls.
+inline void FreeSlot(ZAPIServices *t, void *p) { t->Memory.Free(&t->Memory, p); }
 inline void *Realloc(ZAPIServices *t, void *p, int32_t n) {
     return t->Memory.Realloc(&t->Memory, p, n);
 }
@@ -122,7 +129,10 @@ void ReleaseTranslationTables(ZAPIServices *t);
 char *ZT_CALL DuplicateString(ZAPIServices *t, const char *s);
 // core/files.cpp: the internal file primitives; `context` is the table's FileContext, ignored.
 int FileAccess(const char *path, int mode, ZTWord context);
+// Opens a regular file only, without waiting on the name, close-on-exec (ztp::OpenRegularFile).
 std::FILE *FileOpen(const char *path, const char *mode, ZTWord context);
+// Opens whatever the name is (a host's output may be a pipe), close-on-exec.
+std::FILE *FileOpenOutput(const char *path, const char *mode, ZTWord context);
 int FileClose(std::FILE *f); // 0, or -1 with errno set
 int FileRemove(const char *path, ZTWord context);
 // core/small.cpp: the date and time stamps of a given broken-down time.

@@ -31,9 +31,14 @@ int32_t ReadThroughReaderModule(ZAPIServices *t, IOObj *stream, PropertyList *li
 int32_t SummaryToList(ZAPIServices *t, PropertyList *list, const SummaryInfo *summary,
                       int32_t charset);
 
-// Converts the type-1 text of `e` in place from `charset` to CharsetInUse through
-// ConvertCharset; a result longer than the text's buffer gets a buffer of its own. The entry
-// stays present only when the conversion succeeded.
+// Converts a text of the list's own (zero-terminated; with CHARSET_UNICODE UTF-16LE ending in a
+// 16-bit zero) from `charset` to CharsetInUse through ConvertCharset, in its buffer when the
+// result fits, else in a buffer of its own that replaces it. The result ends in CharsetInUse's
+// terminator. False when the conversion failed; *text is then unchanged.
+bool ConvertOwnedText(ZAPIServices *t, char **text, int32_t charset);
+
+// Converts the type-1 text of `e` as above. The entry stays present only when the conversion
+// succeeded.
 void ConvertEntryText(ZAPIServices *t, PropertyEntry *e, int32_t charset);
 
 int32_t ZT_CALL GetPropertySetCodePage(ZAPIServices *t, OLEInterface *iface, void *handle,

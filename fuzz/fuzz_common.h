@@ -1,47 +1,21 @@
-// Pieces the fuzz targets share: an IOObj over the fuzzer's bytes, and stand-in conversions for
-// a table that has no translation tables.
+// Pieces the fuzz targets share: an IOObj over the fuzzer's bytes (the tests' in-memory
+// stream), and stand-in conversions for a table that has no translation tables.
 #ifndef ZT_FUZZ_COMMON_H
 #define ZT_FUZZ_COMMON_H
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "tests/common/mem_stream.h"
 #include "ztutil.h"
 
 namespace fuzzcommon {
 
-// A read-only IOObj over bytes in memory; `obj` comes first, so the object is the IOObj.
-struct FuzzIO {
-    IOObj obj;
-    const uint8_t *data;
-    size_t size, pos;
-
-    static int32_t ZT_CALL Read(IOObj *o, void *buf, int32_t n) {
-        FuzzIO *f = reinterpret_cast<FuzzIO *>(o);
-        if (n <= 0 || f->pos >= f->size) return 0;
-        size_t k = std::min(size_t(n), f->size - f->pos);
-        std::memcpy(buf, f->data + f->pos, k);
-        f->pos += k;
-        return int32_t(k);
-    }
-    static int32_t ZT_CALL Seek(IOObj *o, int32_t off, int32_t origin) {
-        FuzzIO *f = reinterpret_cast<FuzzIO *>(o);
-        int64_t base = origin == 0 ? 0 : origin == 1 ? int64_t(f->pos) : int64_t(f->size);
-        if (base + off < 0) return 0;
-        f->pos = size_t(base + off);
-        return 1;
-    }
-    static int32_t ZT_CALL Tell(IOObj *o) { return int32_t(reinterpret_cast<FuzzIO *>(o)->pos); }
-
-    FuzzIO(const uint8_t *bytes, size_t n) : obj{}, data(bytes), size(n), pos(0) {
-        obj.kind = IOOBJ_KIND_LIVE;
-        obj.Read = Read;
-        obj.Seek = Seek;
-        obj.Tell = Tell;
-    }
-    IOObj *io() { return &obj; }
+// The fuzzer's bytes as a stream.
+struct FuzzIO : zttest::MemStream {
+    FuzzIO(const uint8_t *bytes, size_t n)
+        : MemStream(std::string(reinterpret_cast<const char *>(bytes), n)) {}
 };
 
 // A ConvertCharset that makes texts grow, so that results left in the work buffer are used.

@@ -1,11 +1,11 @@
 // The detector over arbitrary bytes: the input is the whole document, read through an in-memory
-// IOObj. The detector's sources are compiled into this target (see modules/jxad/CMakeLists.txt).
+// IOObj. The detector's library is linked (see modules/jxad/CMakeLists.txt).
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "modules/jxad/detect.h"
-#include "tests/detect/mem_stream.h"
+#include "tests/common/mem_stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     zttest::MemStream m(std::string(reinterpret_cast<const char *>(data), size));

@@ -1,6 +1,8 @@
 // Fuzzes the property-set reader through a structured-storage interface that serves the fuzzed
 // bytes as "\005SummaryInformation" and "\005DocumentSummaryInformation": every list it builds
-// must release cleanly, and the code-page search must end.
+// must release cleanly, and the code-page search must end. Each input is read twice: into a
+// one-byte character set, and into CHARSET_UNICODE, where every text and user-defined name of a
+// document whose code page is known must end in a 16-bit zero inside its own block.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +51,70 @@ int gHandle;
 void *ZT_CALL Open(IOObj *, MemoryOps *) { return &gHandle; }
 void ZT_CALL Close(void *) {}
 
+// Stand-ins for the conversions into CHARSET_UNICODE: each byte becomes a unit, UTF-16 is copied.
+int32_t ZT_CALL WideningConvert(ZAPIServices *, int32_t src, const TextSpan *in, TextSpan *out,
+                                int32_t) {
+    static std::string work;
+    work.clear();
+    if (src == CHARSET_UNICODE) {
+        work.assign(in->ptr, size_t(in->len & ~1));
+    } else {
+        for (int32_t i = 0; i < in->len; ++i) work += std::string{in->ptr[i], '\0'};
+    }
+    if (int32_t(work.size()) > out->len)
+        out->ptr = work.data();
+    else
+        std::memcpy(out->ptr, work.data(), work.size());
+    out->len = int32_t(work.size());
+    return 1;
+}
+int32_t ZT_CALL CopyUnits(ZAPIServices *, const TextSpan *in, TextSpan *out, int32_t, int32_t) {
+    int32_t n = std::min(in->len, out->len) & ~1;
+    std::memmove(out->ptr, in->ptr, size_t(n));
+    out->len = n;
+    return 1;
+}
+
+ZAPIServices *Table(int32_t inUse) {
+    auto *table = static_cast<ZAPIServices *>(std::calloc(1, sizeof(ZAPIServices)));
+    ZTSAFilterMemToInternal(nullptr, &table->Memory, nullptr);
+    bool unicode = inUse == CHARSET_UNICODE;
+    table->ConvertCharset = unicode ? WideningConvert : fuzzcommon::GrowingConvert;
+    table->UnicodeToCharset = unicode ? CopyUnits : fuzzcommon::LowByteToCharset;
+    table->CharsetInUse = inUse;
+    return table;
+}
+
+// Walks a text in 16-bit units to its zero unit: past its block, the sanitizer stops the run.
+void WalkUnits(const char *p) {
+    size_t n = 0;
+    while (p[n] || p[n + 1]) n += 2;
+}
+
+void Check(ZAPIServices *t, const PropertyList &list) {
+    int32_t charset = 0;
+    if (list.count > 0 && list.entries[0].present && list.entries[0].type == PROPTYPE_INT)
+        charset = zt::CodePageToCharset(static_cast<uint32_t>(list.entries[0].value));
+    // Texts of an unknown code page (and the 8-bit texts under code page 1200) stay as stored.
+    bool known = t->CharsetInUse == CHARSET_UNICODE && charset != 0 && charset != CHARSET_UNICODE;
+    for (int32_t i = 0; i < list.count; ++i) {
+        const PropertyEntry &e = list.entries[i];
+        if (e.present && e.type == PROPTYPE_TEXT && e.value) {
+            if (known)
+                WalkUnits(reinterpret_cast<const char *>(e.value));
+            else
+                (void)std::strlen(reinterpret_cast<const char *>(e.value));
+        }
+        if (e.name) {
+            if (known && i >= PROPERTY_STANDARD_COUNT)
+                WalkUnits(e.name);
+            else
+                (void)std::strlen(e.name);
+        }
+        if (e.present && e.type == PROPTYPE_UTF16) __builtin_trap(); // the final pass converts every one
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -59,14 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     s.dsi.assign(reinterpret_cast<const char *>(data + 2 + split), size - 2 - split);
     gStreams = &s;
 
-    static ZAPIServices *t = [] {
-        auto *table = static_cast<ZAPIServices *>(std::calloc(1, sizeof(ZAPIServices)));
-        ZTSAFilterMemToInternal(nullptr, &table->Memory, nullptr);
-        table->ConvertCharset = fuzzcommon::GrowingConvert;
-        table->UnicodeToCharset = fuzzcommon::LowByteToCharset;
-        table->CharsetInUse = 7;
-        return table;
-    }();
+    static ZAPIServices *tables[2] = {Table(CHARSET_CP1252), Table(CHARSET_UNICODE)};
     OLEInterface ole{};
     ole.Open = Open;
     ole.OpenStream = OpenStream;
@@ -75,17 +134,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ole.Read = Read;
     ole.Close = Close;
     ole.CloseStream = CloseStream;
-    PropertyList list{};
-    int32_t compound = 0;
-    zt::ReadPropertySetsWith(t, &ole, nullptr, &list, &compound);
-    for (int32_t i = 0; i < list.count; ++i) {
-        const PropertyEntry &e = list.entries[i];
-        if (e.present && e.type == PROPTYPE_TEXT && e.value) (void)std::strlen(reinterpret_cast<const char *>(e.value));
-        if (e.name) (void)std::strlen(e.name);
-        if (e.present && e.type == PROPTYPE_UTF16) __builtin_trap(); // the final pass converts every one
+    for (ZAPIServices *t : tables) {
+        PropertyList list{};
+        int32_t compound = 0;
+        zt::ReadPropertySetsWith(t, &ole, nullptr, &list, &compound);
+        Check(t, list);
+        zt::ReleasePropertyList(t, &list);
     }
-    zt::ReleasePropertyList(t, &list);
     int32_t language, charset;
-    zt::GetPropertySetCodePage(t, &ole, &gHandle, &language, &charset);
+    zt::GetPropertySetCodePage(tables[0], &ole, &gHandle, &language, &charset);
     return 0;
 }

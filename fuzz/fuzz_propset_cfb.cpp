@@ -1,5 +1,5 @@
-// Fuzzes the property-set reader end to end over the compound-file reader of "ztolefio.dll"
-// (its sources are compiled in): the input is a whole document, the two summary streams are
+// Fuzzes the property-set reader end to end over the compound-file reader that "ztolefio.dll"
+// serves (its library is linked): the input is a whole document, the two summary streams are
 // found through the real directory and read through the real sector chains, so that faults
 // between the two (short reads, seeks past a stream's end, streams that change size) surface.
 #include <algorithm>
@@ -10,8 +10,7 @@
 #include "formats/formats.h"
 #include "formats/propset.h"
 #include "fuzz/fuzz_common.h"
-#include "modules/ztolefio/cfb.cpp"
-#include "modules/ztolefio/entry.cpp"
+#include "modules/common/cfb.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static ZAPIServices *t = [] {
@@ -23,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return table;
     }();
     OLEInterface ole{};
-    GetOLEInterface(&ole);
+    ztcfb::FillOLEInterface(&ole);
     fuzzcommon::FuzzIO io(data, size);
     PropertyList list{};
     int32_t compound = -1;

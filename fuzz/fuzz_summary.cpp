@@ -1,9 +1,10 @@
-// Fuzzes the summary reader of "ztdocsa.dll" and "ztsssa.dll" (its source is compiled in) through
+// Fuzzes the summary reader of "ztdocsa.dll" and "ztsssa.dll" (its library is linked in) through
 // its reader interface. The first byte picks what the rest is: a whole package read through an
-// IOObj (0), or the text of docProps/core.xml (1), core.xml and app.xml split at the first zero
-// byte (2) or meta.xml (3), stored into a fresh package here, so that the XML handling and the
+// IOObj (0), or the text of docProps/core.xml (1), core.xml, app.xml and custom.xml split at
+// zero bytes (2) or meta.xml (3), stored into a fresh package here, so that the XML handling and the
 // date, duration and number conversions are reached without the fuzzer having to find a ZIP.
-// Every opened package must give a summary whose texts release cleanly.
+// Every opened package must give a summary whose texts are UTF-16 ending in a 16-bit zero and
+// whose user-defined properties are well formed, all released cleanly.
 #include <zip.h>
 
 #include <algorithm>
@@ -12,7 +13,7 @@
 #include <string>
 
 #include "fuzz/fuzz_common.h"
-#include "modules/summary_common/summary_reader.cpp"
+#include "modules/summary_common/summary_reader.h"
 
 namespace {
 
@@ -68,10 +69,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         break;
     }
     case 2: {
-        size_t cut = rest.find('\0');
-        std::string parts[2] = {rest.substr(0, cut), cut == std::string::npos ? "" : rest.substr(cut + 1)};
-        const char *names[] = {"docProps/core.xml", "docProps/app.xml"};
-        package = Package(names, parts, 2);
+        std::string parts[3];
+        size_t at = 0;
+        for (int i = 0; i < 3 && at <= rest.size(); ++i) {
+            size_t cut = i < 2 ? rest.find('\0', at) : std::string::npos;
+            parts[i] = rest.substr(at, cut == std::string::npos ? std::string::npos : cut - at);
+            at = cut == std::string::npos ? rest.size() + 1 : cut + 1;
+        }
+        const char *names[] = {"docProps/core.xml", "docProps/app.xml", "docProps/custom.xml"};
+        package = Package(names, parts, 3);
         break;
     }
     default: {
@@ -84,7 +90,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static ZAPIServices *t = [] {
         auto *table = static_cast<ZAPIServices *>(std::calloc(1, sizeof(ZAPIServices)));
         ZTSAFilterMemToInternal(nullptr, &table->Memory, nullptr);
-        table->UnicodeToCharset = fuzzcommon::LowByteToCharset;
         table->CharsetInUse = 7;
         return table;
     }();
@@ -99,11 +104,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (r.Open(ctx, &io.obj, &info, 3, 0, 0, &status) == 1) {
         if (status != 0) __builtin_trap();
         SummaryInfo s{};
+        auto measure = [](const void *p) {
+            const unsigned char *b = static_cast<const unsigned char *>(p);
+            size_t n = 0;
+            while (b[2 * n] || b[2 * n + 1]) ++n;
+            return n;
+        };
         if (r.Summary(ctx, &s, 0) == 1) {
             const char *texts[] = {s.Title,    s.Subject,    s.Author,    s.Keywords, s.Comments,
                                    s.Template, s.LastAuthor, s.RevNumber, s.AppName};
             for (const char *text : texts)
-                if (text) (void)std::strlen(text);
+                if (text) (void)measure(text);
+            if (r.Charset(ctx) != CHARSET_UNICODE) __builtin_trap();
+            PropertyEntry e{};
+            for (int32_t i = 0; r.UserProperty(ctx, i, &e); ++i) {
+                if (!e.name) __builtin_trap();
+                (void)measure(e.name);
+                switch (e.type) {
+                case PROPTYPE_TEXT: (void)measure(reinterpret_cast<const void *>(e.value)); break;
+                case PROPTYPE_TIME:
+                case PROPTYPE_DOUBLE: {
+                    uint64_t v;
+                    std::memcpy(&v, reinterpret_cast<const void *>(e.value), 8);
+                    (void)v;
+                    break;
+                }
+                case PROPTYPE_INT:
+                case PROPTYPE_BOOL: break;
+                default: __builtin_trap();
+                }
+            }
         }
         r.Summary(ctx, &s, 1);
     } else if (status != 1) {

@@ -12,6 +12,9 @@ ZTWord ZT_CALL RegisterFill(ZAPIServices *t, const FillSpec *fill, ZTHPALETTE pa
 // Slot 80: copies fill `number` (1-based) out; 1, or 0 outside the registry.
 int32_t ZT_CALL GetRegisteredFill(ZAPIServices *t, FillSpec *out, int32_t number);
 
+// Slots 106-113, the device-context pass-throughs (device.cpp).
+void FillDeviceSlots(ZAPIServices *t);
+
 } // namespace zt
 
 #endif

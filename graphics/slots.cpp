@@ -11,6 +11,7 @@ void FillGraphicsSlots(ZAPIServices *t) {
     t->ZTSAGetPatternBrush = ZTSAGetPatternBrush;
     t->ZTSACreatePatternBrush = ZTSACreatePatternBrush;
     t->ZTSAAddColorToPalette = ZTSAAddColorToPalette;
+    FillDeviceSlots(t);
 }
 
 } // namespace zt

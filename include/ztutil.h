@@ -136,7 +136,10 @@ typedef void *ZTHPALETTE; /* a logical palette */
 #define CHARSET_LMBCS 48  /* "lmbcs": Lotus multi-byte */
 #define CHARSET_COUNT 48   /* CharsetIds 1..48 name a character set with translation tables */
 /* Text that is already 16-bit Unicode, little-endian. As CharsetInUse it makes every text of a
- * property list UTF-16LE ending in a 16-bit zero: the lossless way to read properties. */
+ * property list whose document character set is known UTF-16LE ending in a 16-bit zero: the
+ * lossless way to read properties. A compound file's set is known when GetPropertySetCodePage
+ * gives a CharsetId for it; the texts of one without (no code page, or 65001) stay the stored
+ * bytes, ending in one zero byte. docs/host.md shows how a host tells them apart. */
 #define CHARSET_UNICODE 49
 
 /* LanguageIds: the languages of formatted dates and numbers, 0 meaning none. */
@@ -371,7 +374,8 @@ typedef struct SummaryInfo {
 } SummaryInfo;
 
 /* Operations a summary reader module's ordinal-17 entry fills in. Slots not listed are not
- * called by the library. */
+ * called by the library; a slot the module leaves null is never called and counts as a call
+ * that failed. */
 typedef struct ReaderInterface {
     /* A context, or null on failure. servicesRec is {ZAPIServices *, 0}. */
     void *(ZT_CALL *Create)(ZTWord zero, void *servicesRec, int32_t *status, ZTWord zero2);
@@ -382,18 +386,22 @@ typedef struct ReaderInterface {
     /* mode 0: fill the record, non-zero on success; mode 1: release what mode 0 allocated. */
     int32_t (ZT_CALL *Summary)(void *context, SummaryInfo *summary, int32_t mode);
     void *slot4; /* not called */
-    /* The CharsetId of the record's texts; may be null (no character set given). */
+    /* The CharsetId of the record's texts; may be null (no character set given). With
+     * CHARSET_UNICODE the record's texts and the user-defined texts and names are UTF-16LE, each
+     * ending in a 16-bit zero. */
     int32_t (ZT_CALL *Charset)(void *context);
     /* Optional (null: not called). User-defined property number `index` (0, 1, ...), asked after
      * a successful Summary mode 0 until it returns 0. On 1 the module has filled entry->type
      * (PROPTYPE_TEXT in the record's character set, PROPTYPE_INT, PROPTYPE_TIME, PROPTYPE_BOOL or
      * PROPTYPE_DOUBLE), entry->value and entry->name (a text in the record's character set). The
-     * memory stays the module's until Summary mode 1; the library copies what it keeps. */
+     * memory stays the module's until Summary mode 1; the library copies what it keeps. An entry
+     * without a name, or of another type, is passed over; the asking ends after 2^20 indexes. */
     int32_t (ZT_CALL *UserProperty)(void *context, int32_t index, PropertyEntry *entry);
     void *slot7_17[11]; /* not called */
 } ReaderInterface;
 
-/* Operations of the structured-storage module, filled by its entry "GetOLEInterface". */
+/* Operations of the structured-storage module, filled by its entry "GetOLEInterface". A slot
+ * the module leaves null is never called and counts as a call that failed. */
 typedef struct OLEInterface {
     /* A compound-file handle, or null when the stream is not a compound file. The module
      * allocates through `memory` only. */
@@ -772,6 +780,12 @@ ZT_EXPORT void ZT_CALL ZTSAAddColorToPalette(ZAPIServices *t, ZTHPALETTE palette
 ZT_SLOT(reserved0, 0);
 ZT_SLOT(reserved1, 1);
 ZT_SLOT(reserved2, 2);
+ZT_SLOT(ZTSALoadLibrary, 3);
+ZT_SLOT(ZTSAGetProcAddress, 4);
+ZT_SLOT(ZTSAFreeLibrary, 5);
+ZT_SLOT(QueryHostString, 6);
+ZT_SLOT(GetFormatsProfileString, 7);
+ZT_SLOT(reserved8, 8);
 ZT_SLOT(reserved9, 9);
 ZT_SLOT(reserved10, 10);
 ZT_SLOT(reserved11, 11);
@@ -779,35 +793,6 @@ ZT_SLOT(reserved12, 12);
 ZT_SLOT(reserved13, 13);
 ZT_SLOT(reserved14, 14);
 ZT_SLOT(reserved15, 15);
-ZT_SLOT(reserved46, 46);
-ZT_SLOT(reserved47, 47);
-ZT_SLOT(reserved48, 48);
-ZT_SLOT(reserved49, 49);
-ZT_SLOT(reserved50, 50);
-ZT_SLOT(reserved51, 51);
-ZT_SLOT(reserved52, 52);
-ZT_SLOT(reserved53, 53);
-ZT_SLOT(reserved54, 54);
-ZT_SLOT(reserved55, 55);
-ZT_SLOT(reserved56, 56);
-ZT_SLOT(reserved57, 57);
-ZT_SLOT(reserved58, 58);
-ZT_SLOT(reserved59, 59);
-ZT_SLOT(reserved60, 60);
-ZT_SLOT(reserved61, 61);
-ZT_SLOT(reserved62, 62);
-ZT_SLOT(reserved63, 63);
-ZT_SLOT(reserved64, 64);
-ZT_SLOT(reserved94, 94);
-ZT_SLOT(reserved95, 95);
-ZT_SLOT(reserved96, 96);
-ZT_SLOT(reserved97, 97);
-ZT_SLOT(ZTSALoadLibrary, 3);
-ZT_SLOT(ZTSAGetProcAddress, 4);
-ZT_SLOT(ZTSAFreeLibrary, 5);
-ZT_SLOT(QueryHostString, 6);
-ZT_SLOT(GetFormatsProfileString, 7);
-ZT_SLOT(reserved8, 8);
 ZT_SLOT(reserved16, 16);
 ZT_SLOT(GetFontHandle, 17);
 ZT_SLOT(ZTSARegFont, 18);
@@ -839,6 +824,25 @@ ZT_SLOT(Memory.GlobalFree, 42);
 ZT_SLOT(ClientBlock, 43);
 ZT_SLOT(CheckFileAccess, 44);
 ZT_SLOT(reserved45, 45);
+ZT_SLOT(reserved46, 46);
+ZT_SLOT(reserved47, 47);
+ZT_SLOT(reserved48, 48);
+ZT_SLOT(reserved49, 49);
+ZT_SLOT(reserved50, 50);
+ZT_SLOT(reserved51, 51);
+ZT_SLOT(reserved52, 52);
+ZT_SLOT(reserved53, 53);
+ZT_SLOT(reserved54, 54);
+ZT_SLOT(reserved55, 55);
+ZT_SLOT(reserved56, 56);
+ZT_SLOT(reserved57, 57);
+ZT_SLOT(reserved58, 58);
+ZT_SLOT(reserved59, 59);
+ZT_SLOT(reserved60, 60);
+ZT_SLOT(reserved61, 61);
+ZT_SLOT(reserved62, 62);
+ZT_SLOT(reserved63, 63);
+ZT_SLOT(reserved64, 64);
 ZT_SLOT(reserved65, 65);
 ZT_SLOT(ResolveReaderModule, 66);
 ZT_SLOT(GetSummaryProperties, 67);
@@ -868,6 +872,10 @@ ZT_SLOT(IsLeadByte, 90);
 ZT_SLOT(SetCodePage, 91);
 ZT_SLOT(GetPropertySetCodePage, 92);
 ZT_SLOT(reserved93, 93);
+ZT_SLOT(reserved94, 94);
+ZT_SLOT(reserved95, 95);
+ZT_SLOT(reserved96, 96);
+ZT_SLOT(reserved97, 97);
 ZT_SLOT(reserved98, 98);
 ZT_SLOT(State, 99);
 ZT_SLOT(FileContext, 100);

@@ -175,14 +175,17 @@ IOObj *ZT_CALL OpenSupportFile(ZAPIServices *t, const char *path, const char *mo
         return nullptr;
     }
     char *name = nullptr;
+    std::FILE *f = nullptr;
     if (path) {
         size_t n = std::strlen(path);
         if (n < INT32_MAX) name = static_cast<char *>(Alloc(t, static_cast<int32_t>(n + 1)));
         if (name) std::memcpy(name, path, n + 1);
         own->isTemp = 0;
     } else {
+        // The temporary file is opened through the descriptor that created it, never again by
+        // its name, which a shared directory could have had replaced meanwhile.
         name = static_cast<char *>(Alloc(t, kPathSize));
-        if (name && (!t->GetTempFileName || !t->GetTempFileName(t, "zp", name, kPathSize))) {
+        if (name && !(f = MakeTempStream(t, "zp", name, kPathSize, mode))) {
             Free(t, name);
             name = nullptr;
         }
@@ -194,10 +197,8 @@ IOObj *ZT_CALL OpenSupportFile(ZAPIServices *t, const char *path, const char *mo
         return nullptr;
     }
     own->services = t;
-    std::FILE *f = FileOpen(name, mode, t->FileContext);
+    if (!f) f = FileOpen(name, mode, t->FileContext);
     if (!f) {
-        // The temporary file was made for this object alone; nobody else knows its name.
-        if (own->isTemp) FileRemove(name, 0);
         Free(t, name);
         Free(t, o);
         Free(t, own);

@@ -3,11 +3,12 @@
 #include <cstring>
 
 #include "io/io.h"
+#include "platform/files.h"
 #include "platform/temp.h"
 
 namespace zt {
 
-int32_t ZT_CALL GetTempFileName(ZAPIServices *, const char *prefix, char *dst, int32_t dstLen) {
+int32_t MakeTempName(ZAPIServices *, const char *prefix, char *dst, int32_t dstLen, int *fd) {
     if (!dst) return 0;
     char dir[kPathSize];
     int32_t n = ztp::TempPath(dir, kPathSize);
@@ -16,10 +17,34 @@ int32_t ZT_CALL GetTempFileName(ZAPIServices *, const char *prefix, char *dst, i
     // file is made, so a destination that is too small leaves no empty file behind that nobody
     // could name.
     int32_t cap = dstLen < kPathSize ? dstLen : kPathSize;
-    if (cap < 1 || !ztp::MakeTempFile(dir, prefix, dst, cap)) return 0;
+    if (cap < 1 || !ztp::MakeTempFile(dir, prefix, dst, cap, fd)) return 0;
     size_t len = std::strlen(dst);
     std::memset(dst + len, 0, static_cast<size_t>(dstLen) - len);
     return 1;
+}
+
+int32_t ZT_CALL GetTempFileName(ZAPIServices *t, const char *prefix, char *dst, int32_t dstLen) {
+    return MakeTempName(t, prefix, dst, dstLen, nullptr);
+}
+
+std::FILE *MakeTempStream(ZAPIServices *t, const char *prefix, char *dst, int32_t dstLen,
+                          const char *mode) {
+    if (!t || !t->GetTempFileName) return nullptr;
+    if (t->GetTempFileName != GetTempFileName) {
+        // A host's own naming: its file can only be reached by name.
+        if (!t->GetTempFileName(t, prefix, dst, dstLen)) return nullptr;
+        std::FILE *f = FileOpen(dst, mode, t->FileContext);
+        if (!f) {
+            ztp::SetFileAttributes(dst, ztp::kFileAttributeNormal);
+            FileRemove(dst, 0);
+        }
+        return f;
+    }
+    int fd = -1;
+    if (!MakeTempName(t, prefix, dst, dstLen, &fd)) return nullptr;
+    std::FILE *f = ztp::StreamOverDescriptor(fd, mode);
+    if (!f) FileRemove(dst, 0);
+    return f;
 }
 
 namespace {
@@ -34,31 +59,38 @@ void Discard(const char *name) {
 } // namespace
 
 int32_t ZT_CALL WriteTempFile(ZAPIServices *t, IOObj *obj, char *name, int32_t nameLen) {
-    if (!t || !obj || !obj->Read || !name) return 0;
-    // With a length the name is made here (and the file with it); without one the caller
-    // supplied the path.
+    if (!t || !obj || !name) return 0;
+    // With a length the name is made here, and the file with it, which is then written through
+    // the descriptor that created it; without one the caller supplied the path.
     const bool made = nameLen > 0;
+    std::FILE *f = nullptr;
     if (made) {
-        if (!t->GetTempFileName || !t->GetTempFileName(t, "~QTF", name, nameLen)) return 0;
+        f = MakeTempStream(t, "~QTF", name, nameLen, "wb");
+        if (!f) return 0;
     }
     char *buf = static_cast<char *>(Alloc(t, kTransferBlock));
     if (!buf) {
-        if (made) Discard(name); // we made it; nothing else would ever remove it
+        if (made) {
+            FileClose(f);
+            Discard(name); // we made it; nothing else would ever remove it
+        }
         return 0;
     }
-    std::FILE *f = FileOpen(name, "wb", t->FileContext);
-    if (!f) {
-        Free(t, buf);
-        // Only what this call created is removed: a file the caller named and we could not
-        // open is not ours to delete.
-        if (made) Discard(name);
-        return 0;
+    if (!made) {
+        f = FileOpen(name, "wb", t->FileContext);
+        if (!f) {
+            // A file the caller named and we could not open is not ours to delete.
+            Free(t, buf);
+            return 0;
+        }
     }
     ztp::SetFileAttributes(name, ztp::kFileAttributeTemporary);
 
-    if (obj->Open) obj->Open(obj); // its result is not consulted: Read decides
-    bool ok = true;
-    for (;;) {
+    // Open comes first: an object's Read may only exist once it is open (a support file
+    // installs its operations at its first Open). Its result is not consulted: Read decides.
+    if (obj->Open) obj->Open(obj);
+    bool ok = obj->Read != nullptr; // an object that cannot be read gives no file
+    while (ok) {
         int32_t n = obj->Read(obj, buf, kTransferBlock);
         if (n == 0) break;
         // A negative count is a failure of the source, and one above what was asked for cannot

@@ -837,8 +837,8 @@ bool CjkText(ZAPIServices *t, Text &out, int32_t code, const int32_t *r, int32_t
     }
 }
 
-// Step 8: a finished text that must fit whole; the buffer is cleared first and the text is
-// terminated only when it is shorter than the buffer.
+// A finished text that must fit whole: the buffer is cleared first and the text is terminated
+// only when it is shorter than the buffer.
 int32_t DirectResult(const char *text, size_t len, TextSpan *result) {
     if (len > static_cast<size_t>(result->len)) {
         result->ptr[0] = '\0';

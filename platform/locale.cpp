@@ -9,6 +9,8 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include "core/bytes.h"
+
 namespace ztp {
 
 namespace {
@@ -29,8 +31,8 @@ struct LocaleParts {
     char modifier[17];
 };
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr char Lower(char c) { return ztb::AsciiLower(c); }
+constexpr char Upper(char c) { return ztb::AsciiUpper(c); }
 
 LocaleParts Split(const char *name) {
     LocaleParts p{};

@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/bytes.h"
+#include "platform/files.h"
+
 namespace ztp {
 
 namespace {
@@ -10,7 +13,7 @@ namespace {
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 constexpr char kBom[] = "\xEF\xBB\xBF";
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+using ztb::AsciiLower;
 
 // Compares a name arriving one character at a time with a target name, ignoring ASCII case and
 // blanks around either. Blanks after the last non-blank character are held back: they belong
@@ -51,7 +54,7 @@ public:
             pending_ = 0;
         }
         started_ = true;
-        if (matched_ >= len_ || Lower(target_[matched_]) != Lower(c)) {
+        if (matched_ >= len_ || AsciiLower(target_[matched_]) != AsciiLower(c)) {
             failed_ = true;
             return;
         }
@@ -258,13 +261,24 @@ int32_t GetProfileString(const char *section, const char *key, const char *def, 
                          int32_t size, const char *path) {
     if (!out || size < 1) return 0;
     ProfileScanner scan(section, key, out, size);
-    if (std::FILE *f = path ? std::fopen(path, "rb") : nullptr) {
+    int64_t length = 0;
+    int fd = path ? OpenRegularFile(path, "rb", &length) : -1;
+    if (fd >= 0) {
+        // Only what the file held when it was opened is read, and never more than a formats
+        // file could sensibly hold: a file that keeps growing, or a huge one of zero bytes, ends
+        // the text there instead of being read for ever.
+        int64_t limit = length < kMaxProfileBytes ? length : kMaxProfileBytes;
         char buf[4096];
-        size_t got;
-        while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) {
-            if (scan.Feed(buf, got)) break;
+        int64_t at = 0;
+        while (at < limit) {
+            size_t want = static_cast<size_t>(limit - at < int64_t{sizeof buf} ? limit - at
+                                                                              : int64_t{sizeof buf});
+            int64_t got = ReadAt(fd, buf, want, at);
+            if (got <= 0) break;
+            at += got;
+            if (scan.Feed(buf, static_cast<size_t>(got))) break;
         }
-        std::fclose(f);
+        CloseFile(fd);
     }
     return scan.Finish(def);
 }

@@ -19,7 +19,9 @@
 //  - the result is the count of characters copied; with no buffer (null or size < 1) nothing is
 //    written and the result is 0. A null section or key reads as a missing key: listing names
 //    is not offered.
-// Reading needs no memory beyond a fixed buffer on the stack, whatever the file holds.
+// Reading needs no memory beyond a fixed buffer on the stack, whatever the file holds. Only a
+// regular file is read (a FIFO or a device reads as a missing file, at once), and only its
+// first kMaxProfileBytes bytes count.
 #ifndef ZT_PLATFORM_PROFILE_H
 #define ZT_PLATFORM_PROFILE_H
 
@@ -27,6 +29,8 @@
 #include <cstdint>
 
 namespace ztp {
+
+inline constexpr int64_t kMaxProfileBytes = 16 * 1024 * 1024;
 
 int32_t GetProfileString(const char *section, const char *key, const char *def, char *out,
                          int32_t size, const char *path);

@@ -42,7 +42,7 @@ unsigned StartNumber(const void *salt) {
 
 } // namespace
 
-bool MakeTempFile(const char *dir, const char *prefix, char *out, int32_t outSize) {
+bool MakeTempFile(const char *dir, const char *prefix, char *out, int32_t outSize, int *fdOut) {
     if (!dir || !out || outSize < 1) return false;
     char head[4] = {0, 0, 0, 0};
     if (prefix) {
@@ -56,9 +56,12 @@ bool MakeTempFile(const char *dir, const char *prefix, char *out, int32_t outSiz
     for (unsigned i = 0; i < 0x10000u; ++i) {
         unsigned number = (start + i) & 0xffffu;
         std::snprintf(out, static_cast<size_t>(outSize), "%s%s%04X.TMP", dir, head, number);
-        int fd = open(out, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        int fd = open(out, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
-            close(fd);
+            if (fdOut)
+                *fdOut = fd;
+            else
+                close(fd);
             return true;
         }
         if (errno != EEXIST) break; // the directory is unusable; another number will not help

@@ -21,8 +21,12 @@ int32_t TempPath(char *buf, int32_t size);
 // reserves it by creating the empty file (exclusively, mode 0600), trying other numbers while
 // a name is taken. dir is used as given (empty: the current directory). The name goes to out,
 // which holds outSize bytes; false, with nothing created, when it would not fit or no file
-// could be created.
-bool MakeTempFile(const char *dir, const char *prefix, char *out, int32_t outSize);
+// could be created. With fd given, the descriptor that created the file (read-write,
+// close-on-exec) is kept open and stored there, so that the caller writes to the very file it
+// made and never opens the name again: in a shared directory the name could meanwhile have been
+// replaced by a link to some other file.
+bool MakeTempFile(const char *dir, const char *prefix, char *out, int32_t outSize,
+                  int *fd = nullptr);
 
 // Sets a file's attributes; see the constants above. Always true.
 bool SetFileAttributes(const char *path, uint32_t attributes);

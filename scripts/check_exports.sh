@@ -25,5 +25,6 @@ check "$mods/jxad.dll" "jxAutoDet"
 check "$mods/ztolefio.dll" "GetOLEInterface"
 check "$mods/ztdocsa.dll" "zt_ordinal_17"
 check "$mods/ztsssa.dll" "zt_ordinal_17"
+for m in ztpdfsa ztrtfsa zthtmsa; do check "$mods/$m.dll" "zt_ordinal_17"; done
 [ $status -eq 0 ] && echo "exports: the library and every module export exactly their entries"
 exit $status

@@ -1,18 +1,66 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the tools need, if any is missing.
+# Installs the Debian packages that are missing. Without options: what the build and the demo
+# need. With --test: also what the tests, the benchmarks, the ILP32 layout check, the sanitizer
+# and fuzz builds and the install check need.
+#
+#     bash scripts/setup.sh [--test]
 set -euo pipefail
 
-PACKAGES=(
-  build-essential cmake pkg-config g++ g++-multilib clang libclang-rt-14-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  libmagic-dev libicu-dev libfontconfig-dev libfreetype-dev libpng-dev
-  libzip-dev libxml2-dev libexpat1-dev
-  fonts-liberation2 fonts-dejavu-core fonts-ipafont-gothic
-  locales locales-all python3 python3-olefile libgsf-bin file hyperfine
+# The library, its modules, the translation-table generator (ICU, Python's codecs and glibc's
+# charmaps from locales) and ztsa; the fonts and locales that the demo's font, date and number
+# commands show.
+BUILD_PACKAGES=(
+  build-essential
+  cmake
+  pkg-config
+  g++
+  libmagic-dev
+  libicu-dev
+  libfontconfig-dev
+  libfreetype-dev
+  libpng-dev
+  libzip-dev
+  libxml2-dev
+  libexpat1-dev
+  libqpdf-dev
+  python3
+  fonts-liberation2
+  fonts-dejavu-core
+  fonts-ipafont-gothic
+  locales
+  locales-all
 )
 
+# Tests and what they compare with, benchmarks, the -m32 layout check, clang for the fuzz
+# targets, the install check's packaging tools (dpkg-shlibdeps needs file), and hyperfine for
+# the whole-process comparisons in bench/.
+TEST_PACKAGES=(
+  libgtest-dev
+  libgmock-dev
+  libbenchmark-dev
+  g++-multilib
+  clang
+  libclang-rt-14-dev
+  python3-olefile
+  libgsf-bin
+  libimage-exiftool-perl
+  file
+  dpkg-dev
+  parallel
+  groff-base
+  libreoffice-writer-nogui
+  hyperfine
+)
+
+want=("${BUILD_PACKAGES[@]}")
+case "${1:-}" in
+  --test) want+=("${TEST_PACKAGES[@]}") ;;
+  "") ;;
+  *) echo "usage: setup.sh [--test]" >&2; exit 2 ;;
+esac
+
 missing=()
-for p in "${PACKAGES[@]}"; do
+for p in "${want[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then

@@ -1,11 +1,29 @@
 // The detection as a whole: read the head, try the containers, then the head formats, and write
 // the verdict into the record.
+#include <cstdlib>
 #include <vector>
 
 #include "modules/jxad/detect.h"
 #include "modules/jxad/jxad_formats.h"
 
 namespace jxad {
+
+namespace {
+
+void *ZT_CALL HeapAlloc(MemoryOps *, int32_t n) { return n > 0 ? std::malloc(size_t(n)) : nullptr; }
+void ZT_CALL HeapFree(MemoryOps *, void *p) { std::free(p); }
+
+} // namespace
+
+MemoryOps *HeapMemory() {
+    static MemoryOps heap = [] {
+        MemoryOps m{};
+        m.Alloc = HeapAlloc;
+        m.Free = HeapFree;
+        return m;
+    }();
+    return &heap;
+}
 
 int32_t Detect(DetectInfo *info) {
     if (!info) return 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "modules/common/bytes.h"
 #include "ztutil.h"
 
 namespace jxad {
@@ -24,19 +25,26 @@ struct Verdict {
 class Source {
 public:
     explicit Source(IOObj *io) : io_(io) {}
+    IOObj *io() const { return io_; }
     // Bytes read at `off` into buf (fewer at the end of the stream; 0 when the offset cannot be
     // reached).
-    size_t ReadAt(uint64_t off, void *buf, size_t len);
-    // The stream's length, measured once (Seek to the end and Tell, or probing reads when the
-    // stream has no Tell).
-    uint64_t Size();
+    size_t ReadAt(uint64_t off, void *buf, size_t len) { return ztc::ReadAt(io_, off, buf, len); }
+    // The stream's length, measured once (ztc::MeasureStream).
+    uint64_t Size() {
+        if (size_ < 0) {
+            size_ = ztc::MeasureStream(io_);
+            if (size_ < 0) size_ = 0;
+        }
+        return static_cast<uint64_t>(size_);
+    }
 
 private:
-    bool ReadableAt(uint64_t off);
     IOObj *io_;
-    bool sized_ = false;
-    uint64_t size_ = 0;
+    int64_t size_ = -1;
 };
+
+// The detector is handed no memory record: the shared readers get one over the module's heap.
+MemoryOps *HeapMemory();
 
 constexpr size_t kHeadSize = 8192; // bytes of the head that the broad identification sees
 
@@ -45,32 +53,27 @@ constexpr size_t kHeadSize = 8192; // bytes of the head that the broad identific
 bool DetectCompound(Source &src, const uint8_t *head, size_t headLen, Verdict &v);
 // ZIP packages (OOXML, ODF): the same convention.
 bool DetectPackage(Source &src, const uint8_t *head, size_t headLen, Verdict &v);
-// Everything else, from the head alone: libmagic's type first, own signature checks where it
-// gives none.
+// Everything else, from the head alone: own signature checks first, then libmagic (at most one
+// call) for text and its character set.
 void DetectFromHead(const uint8_t *head, size_t headLen, Verdict &v);
 
-// libmagic over a buffer: "type/subtype" and the charset ("" when libmagic is unavailable).
-// Without `full` only the text/binary and character-set analysis runs: text comes back as
-// "text/plain", anything else as "application/octet-stream".
+// libmagic over a buffer, without its soft rules: "text/plain" (or another text type) or
+// "application/octet-stream", and the charset; both "" when libmagic is unavailable.
 struct MagicType {
     std::string mime;
     std::string charset;
 };
-MagicType MagicSniff(const uint8_t *data, size_t len, bool full);
+MagicType MagicSniff(const uint8_t *data, size_t len);
+// How often MagicSniff has asked libmagic in this process.
+long MagicCalls();
 
 // The whole detection over the record's stream; the result is what jxAutoDet returns. The
 // record's words are filled as jxad_formats.h describes.
 int32_t Detect(DetectInfo *info);
 
-// Little-endian readers over a bounded buffer.
-inline uint16_t Le16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t Le32(const uint8_t *p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-inline uint64_t Le64(const uint8_t *p) {
-    return static_cast<uint64_t>(Le32(p)) | (static_cast<uint64_t>(Le32(p + 4)) << 32);
-}
+using ztc::Le16;
+using ztc::Le32;
+using ztc::Le64;
 
 } // namespace jxad
 

@@ -1,10 +1,13 @@
 // Formats known from the head of the document alone: PDF, RTF, HTML, XML, plain text and raster
-// images. libmagic names the type; our own checks read the refinements, and stand in where
-// libmagic gives no type (no database, or "application/octet-stream" for a variant it misses).
+// images. The signed formats are known by their signatures, which also give the refinements;
+// libmagic, consulted once, tells text from other data and names the text's character set, and
+// the markup checks tell HTML and XML from plain text. Without libmagic our own text check
+// stands in.
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "modules/common/utf.h"
 #include "modules/jxad/detect.h"
 #include "modules/jxad/jxad_formats.h"
 
@@ -105,9 +108,12 @@ bool Tiff(const uint8_t *p, size_t n, Verdict &v) {
     return true;
 }
 
+// The signatures at the start first (they exclude each other), then the PDF header, which may
+// stand anywhere in the first kilobyte: an RTF or an image that mentions "%PDF-" stays what it
+// begins as.
 bool Signature(const uint8_t *p, size_t n, Verdict &v) {
-    return Pdf(p, n, v) || Rtf(p, n, v) || Png(p, n, v) || Jpeg(p, n, v) || Gif(p, n, v) ||
-           Tiff(p, n, v) || Bmp(p, n, v);
+    return Rtf(p, n, v) || Png(p, n, v) || Jpeg(p, n, v) || Gif(p, n, v) || Tiff(p, n, v) ||
+           Bmp(p, n, v) || Pdf(p, n, v);
 }
 
 int32_t BomLength(const uint8_t *p, size_t n, int32_t &enc) {
@@ -162,22 +168,22 @@ bool OwnText(const uint8_t *p, size_t n, int32_t &enc) {
         enc = bomEnc;
         return true;
     }
-    bool ascii = true;
-    for (size_t i = bom; i < n;) {
-        uint8_t c = p[i];
-        if (c < 0x80) {
-            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') return false;
-            ++i;
-            continue;
-        }
-        ascii = false;
-        size_t len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-        if (!len || c == 0xC0 || c == 0xC1) return false;
-        if (i + len > n) break; // a character cut by the end of the head
-        for (size_t k = 1; k < len; ++k)
-            if ((p[i + k] & 0xC0) != 0x80) return false;
-        i += len;
+    // The head may end inside a character: that tail is left out.
+    size_t end = n;
+    for (size_t k = 1; k <= 3 && k <= n - bom; ++k) {
+        uint8_t c = p[n - k];
+        if ((c & 0xC0) == 0x80) continue; // a continuation byte: its lead is further back
+        size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if (need > k) end = n - k;
+        break;
     }
+    bool ascii = true;
+    for (size_t i = bom; i < end; ++i) {
+        uint8_t c = p[i];
+        if (c >= 0x80) ascii = false;
+        else if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') return false;
+    }
+    if (!ascii && !ztc::IsValidUtf8(reinterpret_cast<const char *>(p + bom), end - bom)) return false;
     enc = ascii && !bom ? kEncodingAscii : kEncodingUtf8;
     return true;
 }
@@ -203,30 +209,13 @@ void TextVerdict(const uint8_t *p, size_t n, int32_t enc, bool xml, bool html, V
 void DetectFromHead(const uint8_t *p, size_t n, Verdict &v) {
     v = Verdict{};
     if (n == 0) return;
-    MagicType quick = MagicSniff(p, n, false);
-    bool haveMagic = !quick.mime.empty();
-    bool text = quick.mime.compare(0, 5, "text/") == 0;
-    if (haveMagic && !text) {
-        MagicType t = MagicSniff(p, n, true);
-        const std::string &m = t.mime;
-        bool named = false;
-        if (m == "application/pdf") named = Pdf(p, n, v);
-        else if (m == "text/rtf" || m == "application/rtf") named = Rtf(p, n, v);
-        else if (m == "image/png") named = Png(p, n, v);
-        else if (m == "image/jpeg") named = Jpeg(p, n, v);
-        else if (m == "image/gif") named = Gif(p, n, v);
-        else if (m == "image/bmp" || m == "image/x-ms-bmp") named = Bmp(p, n, v);
-        else if (m == "image/tiff") named = Tiff(p, n, v);
-        if (named) return;
-        v = Verdict{};
-    }
-    // Signatures libmagic did not name (a PDF header after leading text, a BMP variant, RTF,
-    // which is text, or no libmagic at all) are still definite.
+    // A signature is definite, whatever else the head holds; libmagic could only agree.
     if (Signature(p, n, v)) return;
     v = Verdict{};
-    int32_t enc = EncodingOf(quick.charset);
-    if (text) return TextVerdict(p, n, enc, false, false, v);
-    if (!haveMagic && OwnText(p, n, enc)) return TextVerdict(p, n, enc, false, false, v);
+    MagicType magic = MagicSniff(p, n);
+    int32_t enc = EncodingOf(magic.charset);
+    if (magic.mime.compare(0, 5, "text/") == 0) return TextVerdict(p, n, enc, false, false, v);
+    if (magic.mime.empty() && OwnText(p, n, enc)) return TextVerdict(p, n, enc, false, false, v);
 }
 
 } // namespace jxad

@@ -22,17 +22,23 @@
 //
 // Reader kinds: 1 documents, presentations, drawings and text; 2 spreadsheets; 3 raster images,
 // which have no summary reader (the summary route of the library loads no module for them, and
-// reader resolution uses the plain entry name, as for every kind but 2).
+// reader resolution uses the plain entry name, as for every kind but 2); 4 PDF, 5 RTF and 6 HTML,
+// whose summary readers the formats file's section [SummaryReaders] names.
 #ifndef JXAD_FORMATS_H
 #define JXAD_FORMATS_H
 
 #include <cstdint>
+
+#include "ztutil.h"
 
 namespace jxad {
 
 constexpr int32_t kKindDocument = 1;
 constexpr int32_t kKindSpreadsheet = 2;
 constexpr int32_t kKindImage = 3;
+constexpr int32_t kKindPdf = READER_KIND_PDF;
+constexpr int32_t kKindRtf = READER_KIND_RTF;
+constexpr int32_t kKindHtml = READER_KIND_HTML;
 
 enum Format : int32_t {
     // Compound files, told apart by the streams in the root storage.
@@ -107,9 +113,9 @@ inline constexpr FormatInfo kFormats[] = {
     {kOdp, kKindDocument, "ODF presentation", "odp"},
     {kOdg, kKindDocument, "ODF drawing", "odg"},
     {kOdfOther, kKindDocument, "ODF document", "odf"},
-    {kPdf, kKindDocument, "PDF document", "pdf"},
-    {kRtf, kKindDocument, "RTF document", "rtf"},
-    {kHtml, kKindDocument, "HTML document", "htm"},
+    {kPdf, kKindPdf, "PDF document", "pdf"},
+    {kRtf, kKindRtf, "RTF document", "rtf"},
+    {kHtml, kKindHtml, "HTML document", "htm"},
     {kXml, kKindDocument, "XML document", "xml"},
     {kText, kKindDocument, "plain text", "txt"},
     {kPng, kKindImage, "PNG image", "png"},

@@ -1,11 +1,12 @@
-// libmagic for the broad identification. The compiled database takes milliseconds to load, so
-// the module loads it once, on first use, and keeps it until it is unloaded; a libmagic cookie
-// must not be used by two threads at once, hence the lock.
+// libmagic for the broad identification: text or other data, and the text's character set.
+// The compiled database takes milliseconds to load, so the module loads it once, on first use,
+// and keeps it until it is unloaded; a libmagic cookie must not be used by two threads at once,
+// hence the lock.
 //
-// Two cookies: one without the "soft" magic tells text from binary data and names the text's
-// character set in microseconds; the full one names binary data. Text is not given to the full
-// cookie: its hundreds of text rules (regular expressions among them) cost half a millisecond
-// per document and add nothing that the markup checks of head.cpp do not see.
+// The cookie runs without the "soft" magic: that alone tells text from binary data and names
+// the character set in microseconds. The soft rules (hundreds of them for text, regular
+// expressions among them) cost up to half a millisecond per document, and what they could name
+// for a head with no signature of ours is a format the detector does not report.
 #include <magic.h>
 
 #include <mutex>
@@ -23,13 +24,13 @@ constexpr int kMagicFlags = MAGIC_MIME_TYPE | MAGIC_MIME_ENCODING | MAGIC_NO_CHE
                             MAGIC_NO_CHECK_CSV;
 
 struct Cookie {
-    int flags;
     magic_t m = nullptr;
     bool tried = false;
+    long calls = 0;
     magic_t get() {
         if (!tried) {
             tried = true;
-            m = magic_open(flags);
+            m = magic_open(kMagicFlags | MAGIC_NO_CHECK_SOFT);
             if (m && magic_load(m, nullptr) != 0) {
                 magic_close(m);
                 m = nullptr;
@@ -44,22 +45,19 @@ struct Cookie {
 };
 
 std::mutex gLock;
-Cookie gFull{kMagicFlags};
-Cookie gQuick{kMagicFlags | MAGIC_NO_CHECK_SOFT};
+Cookie gCookie;
 
-__attribute__((destructor)) void CloseCookies() {
-    gFull.close();
-    gQuick.close();
-}
+__attribute__((destructor)) void CloseCookie() { gCookie.close(); }
 
 } // namespace
 
-MagicType MagicSniff(const uint8_t *data, size_t len, bool full) {
+MagicType MagicSniff(const uint8_t *data, size_t len) {
     MagicType t;
     if (!data || len == 0) return t;
     std::lock_guard<std::mutex> hold(gLock);
-    magic_t m = full ? gFull.get() : gQuick.get();
+    magic_t m = gCookie.get();
     if (!m) return t;
+    ++gCookie.calls;
     const char *r = magic_buffer(m, data, len);
     if (!r) return t;
     std::string s(r);
@@ -71,6 +69,11 @@ MagicType MagicSniff(const uint8_t *data, size_t len, bool full) {
     }
     while (!t.mime.empty() && t.mime.back() == ' ') t.mime.pop_back();
     return t;
+}
+
+long MagicCalls() {
+    std::lock_guard<std::mutex> hold(gLock);
+    return gCookie.calls;
 }
 
 } // namespace jxad

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include "core/bytes.h"
+
 namespace ztp::gdi {
 
 namespace {
@@ -35,10 +37,8 @@ bool Injected() {
     return hook && hook(gHookContext.load());
 }
 
-uint32_t U32(const uint8_t *p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint16_t U16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
+using ztb::Le16;
+using ztb::Le32;
 
 // An RGBQUAD (blue, green, red, reserved) as a colour with red in the lowest byte.
 uint32_t Quad(const uint8_t *q) {
@@ -55,12 +55,12 @@ struct DibLayout {
 };
 
 bool ReadLayout(const uint8_t *d, DibLayout *l) {
-    uint32_t headerSize = U32(d);
+    uint32_t headerSize = Le32(d);
     if (headerSize != 40 && headerSize != 108 && headerSize != 124) return false;
-    int32_t width = static_cast<int32_t>(U32(d + 4));
-    int32_t height = static_cast<int32_t>(U32(d + 8));
-    uint16_t planes = U16(d + 12), bpp = U16(d + 14);
-    uint32_t compression = U32(d + 16), used = U32(d + 32);
+    int32_t width = static_cast<int32_t>(Le32(d + 4));
+    int32_t height = static_cast<int32_t>(Le32(d + 8));
+    uint16_t planes = Le16(d + 12), bpp = Le16(d + 14);
+    uint32_t compression = Le32(d + 16), used = Le32(d + 32);
     if (planes != 1 || compression != 0) return false;
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) return false;
     if (width <= 0 || width > kMaxPatternSide) return false;
@@ -155,21 +155,6 @@ bool GetBrushView(ZTHBRUSH brush, BrushView *view) {
     Brush *b = static_cast<Brush *>(Lookup(brush, Kind::Brush));
     if (!b) return false;
     *view = BrushView{b->solid, b->width, b->height, b->colors};
-    return true;
-}
-
-bool BrushColorAt(ZTHBRUSH brush, int32_t x, int32_t y, uint32_t *color) {
-    Brush *b = static_cast<Brush *>(Lookup(brush, Kind::Brush));
-    if (!b) return false;
-    if (b->width == 0) {
-        *color = b->solid;
-        return true;
-    }
-    // Floor modulo, so negative device coordinates continue the tiling seamlessly.
-    int32_t px = x % b->width, py = y % b->height;
-    if (px < 0) px += b->width;
-    if (py < 0) py += b->height;
-    *color = b->colors[size_t(py) * size_t(b->width) + size_t(px)];
     return true;
 }
 

@@ -41,9 +41,6 @@ struct BrushView {
 };
 // False for a handle that is no brush.
 bool GetBrushView(ZTHBRUSH brush, BrushView *view);
-// The colour (red in the lowest byte) the brush paints at device pixel (x, y) when its pattern
-// is aligned to the device origin; false for a handle that is no brush.
-bool BrushColorAt(ZTHBRUSH brush, int32_t x, int32_t y, uint32_t *color);
 
 // ---- Fault injection, for tests of the callers' failure paths. ----
 // Called before every brush creation; returning true makes it fail as when out of memory.

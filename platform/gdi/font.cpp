@@ -8,13 +8,8 @@
 #include <cstring>
 #include <new>
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_ADVANCES_H
-#include FT_FONT_FORMATS_H
-#include FT_TRUETYPE_TABLES_H
-
 #include "platform/gdi/font.h"
+#include "platform/gdi/fontlib.h"
 #include "platform/gdi/gdi.h"
 
 namespace ztp::gdi {
@@ -50,8 +45,8 @@ struct Font : Object {
 
 void DestroyFont(Object *o) {
     Font *f = static_cast<Font *>(o);
-    if (f->face) FT_Done_Face(f->face);
-    if (f->lib) FT_Done_FreeType(f->lib);
+    if (f->face) Lib().FT_Done_Face(f->face);
+    if (f->lib) Lib().FT_Done_FreeType(f->lib);
     std::free(f->file);
     delete f;
 }
@@ -62,19 +57,19 @@ int32_t RoundX64(FT_Long v) { return static_cast<int32_t>((v + 32) >> 6); }
 // a pixel grid; kerning likewise in whole pixels per pair.
 int32_t AdvancePx(FT_Face face, FT_UInt g) {
     FT_Fixed adv = 0;
-    if (FT_Get_Advance(face, g, FT_LOAD_NO_HINTING, &adv)) return 0;
+    if (Lib().FT_Get_Advance(face, g, FT_LOAD_NO_HINTING, &adv)) return 0;
     return static_cast<int32_t>((adv + 0x8000) >> 16);
 }
 
 int32_t KernPx(FT_Face face, FT_UInt left, FT_UInt right) {
     FT_Vector d = {0, 0};
-    if (!left || !right || FT_Get_Kerning(face, left, right, FT_KERNING_UNFITTED, &d)) return 0;
+    if (!left || !right || Lib().FT_Get_Kerning(face, left, right, FT_KERNING_UNFITTED, &d)) return 0;
     return RoundX64(d.x);
 }
 
 // The cell of the face: its Windows ascent and descent where the OS/2 table gives them.
 void Cell(FT_Face face, FT_Long *ascent, FT_Long *descent) {
-    const TT_OS2 *os2 = static_cast<const TT_OS2 *>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    const TT_OS2 *os2 = static_cast<const TT_OS2 *>(Lib().FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
     if (os2 && os2->version != 0xFFFFu && os2->usWinAscent + os2->usWinDescent > 0) {
         *ascent = os2->usWinAscent;
         *descent = os2->usWinDescent;
@@ -101,13 +96,13 @@ bool SetSize(FT_Face face, const LOGFONTA &lf, int32_t *ppemX64) {
     int64_t w = lf.lfWidth < 0 ? -int64_t{lf.lfWidth} : lf.lfWidth;
     int64_t emX = 0; // 0: as high as wide
     if (w) {
-        const TT_OS2 *os2 = static_cast<const TT_OS2 *>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+        const TT_OS2 *os2 = static_cast<const TT_OS2 *>(Lib().FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
         int64_t avg = (os2 && os2->version != 0xFFFFu) ? os2->xAvgCharWidth : 0;
         emX = avg > 0 ? (w * 64 * upem + avg / 2) / avg : w * 64;
         if (emX < 1) emX = 1;
     }
     if (em > int64_t{0xFFFF} * 64 || emX > int64_t{0xFFFF} * 64) return false;
-    if (FT_Set_Char_Size(face, static_cast<FT_F26Dot6>(emX), static_cast<FT_F26Dot6>(em), 72, 72))
+    if (Lib().FT_Set_Char_Size(face, static_cast<FT_F26Dot6>(emX), static_cast<FT_F26Dot6>(em), 72, 72))
         return false;
     *ppemX64 = static_cast<int32_t>(em);
     return true;
@@ -116,12 +111,12 @@ bool SetSize(FT_Face face, const LOGFONTA &lf, int32_t *ppemX64) {
 bool TryOpen(void *ctx, const char *file, int index, bool standsIn) {
     Font *f = static_cast<Font *>(ctx);
     FT_Face face = nullptr;
-    if (FT_New_Face(f->lib, file, index, &face)) return false;
+    if (Lib().FT_New_Face(f->lib, file, index, &face)) return false;
     int32_t ppem = 0;
     char *copy = nullptr;
     if (!FT_IS_SCALABLE(face) || !SetSize(face, f->lf, &ppem) ||
         !(copy = static_cast<char *>(std::malloc(std::strlen(file) + 1)))) {
-        FT_Done_Face(face);
+        Lib().FT_Done_Face(face);
         return false;
     }
     std::strcpy(copy, file);
@@ -138,18 +133,18 @@ bool TryOpen(void *ctx, const char *file, int index, bool standsIn) {
 bool MapBytes(Font *f, const CharsetInfo &cs) {
     FT_Face face = f->face;
     if (!cs.codePage) {
-        bool symbolMap = FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL) == 0;
+        bool symbolMap = Lib().FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL) == 0;
         for (int b = 0; b < 256; ++b) {
             FT_UInt g = 0;
-            if (symbolMap) g = FT_Get_Char_Index(face, 0xF000u | static_cast<unsigned>(b));
-            if (!g) g = FT_Get_Char_Index(face, static_cast<FT_ULong>(b));
+            if (symbolMap) g = Lib().FT_Get_Char_Index(face, 0xF000u | static_cast<unsigned>(b));
+            if (!g) g = Lib().FT_Get_Char_Index(face, static_cast<FT_ULong>(b));
             f->glyph[b] = g;
         }
     } else {
         if (!f->decoder.Open(cs.codePage)) return false;
         for (int b = 0; b < 256; ++b) {
             uint32_t ch = f->decoder.DecodeByte(static_cast<uint8_t>(b));
-            f->glyph[b] = ch == kNoChar ? 0 : FT_Get_Char_Index(face, ch);
+            f->glyph[b] = ch == kNoChar ? 0 : Lib().FT_Get_Char_Index(face, ch);
         }
         if (!cs.doubleByte) f->decoder.Close();
     }
@@ -158,13 +153,13 @@ bool MapBytes(Font *f, const CharsetInfo &cs) {
 }
 
 uint8_t PitchAndFamily(FT_Face face) {
-    const TT_OS2 *os2 = static_cast<const TT_OS2 *>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    const TT_OS2 *os2 = static_cast<const TT_OS2 *>(Lib().FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
     bool valid = os2 && os2->version != 0xFFFFu;
     bool fixed = FT_IS_FIXED_WIDTH(face) || (valid && os2->panose[0] == 2 && os2->panose[3] == 9);
     // The low bits: 1 means variable pitch (the original's naming says "fixed"), 2 an outline
     // font, 4 TrueType outlines.
     uint8_t bits = static_cast<uint8_t>((fixed ? 0 : 1) | 2);
-    const char *format = FT_Get_Font_Format(face);
+    const char *format = Lib().FT_Get_Font_Format(face);
     if (format && !std::strcmp(format, "TrueType")) bits |= 4;
     uint8_t family = 0; // don't care
     if (fixed) {
@@ -191,11 +186,11 @@ void FillMetrics(Font *f) {
     FT_Face face = f->face;
     FT_Fixed ys = face->size->metrics.y_scale;
     FT_Fixed xs = face->size->metrics.x_scale;
-    auto Y = [ys](FT_Long v) { return RoundX64(FT_MulFix(v, ys)); };
-    auto X = [xs](FT_Long v) { return RoundX64(FT_MulFix(v, xs)); };
-    const TT_OS2 *os2 = static_cast<const TT_OS2 *>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    auto Y = [ys](FT_Long v) { return RoundX64(Lib().FT_MulFix(v, ys)); };
+    auto X = [xs](FT_Long v) { return RoundX64(Lib().FT_MulFix(v, xs)); };
+    const TT_OS2 *os2 = static_cast<const TT_OS2 *>(Lib().FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
     const TT_HoriHeader *hhea =
-        static_cast<const TT_HoriHeader *>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
+        static_cast<const TT_HoriHeader *>(Lib().FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
     bool os2Valid = os2 && os2->version != 0xFFFFu;
     FT_Long ascent = 0, descent = 0;
     Cell(face, &ascent, &descent);
@@ -262,7 +257,7 @@ struct Measure {
 void MeasureChar(void *ctx, uint32_t ch) {
     Measure *m = static_cast<Measure *>(ctx);
     FT_Face face = m->font->face;
-    FT_UInt g = ch == kNoChar ? 0 : FT_Get_Char_Index(face, ch);
+    FT_UInt g = ch == kNoChar ? 0 : Lib().FT_Get_Char_Index(face, ch);
     m->width += AdvancePx(face, g);
     if (m->font->kerning) m->width += KernPx(face, m->previous, g);
     m->previous = g;
@@ -274,6 +269,7 @@ ZTHFONT CreateFontIndirectA(const LOGFONTA *lf) {
     if (!lf || lf->lfHeight > kMaxFontHeight || lf->lfHeight < -kMaxFontHeight ||
         lf->lfWidth > kMaxFontHeight || lf->lfWidth < -kMaxFontHeight)
         return nullptr;
+    if (!LoadFontLibrary()) return nullptr; // no font stack: no font, as for a face not found
     Font *f = new (std::nothrow) Font();
     if (!f) return nullptr;
     f->lf = *lf;
@@ -281,7 +277,7 @@ ZTHFONT CreateFontIndirectA(const LOGFONTA *lf) {
     const CharsetInfo &cs = CharsetFor(f->lf.lfCharSet);
     f->charset = cs.charset == 1 ? 0 : cs.charset;
     f->doubleByte = cs.doubleByte;
-    if (FT_Init_FreeType(&f->lib)) {
+    if (Lib().FT_Init_FreeType(&f->lib)) {
         f->lib = nullptr;
         DestroyFont(f);
         return nullptr;

@@ -25,8 +25,8 @@ constexpr uint32_t kThai[] = {0x0E01, 0};
 constexpr uint32_t kCentral[] = {0x0158, 0x0151, 0};
 constexpr uint32_t kNone[] = {0};
 
-// The platform's ANSI code page is Western European (design: C and most locales give 1252), so
-// the ANSI and the default set both decode as cp1252.
+// The platform's ANSI code page is Western European (the C locale and most others give 1252),
+// so the ANSI and the default set both decode as cp1252.
 constexpr CharsetInfo kAnsi = {0, "CP1252", nullptr, kLatin, false};
 
 constexpr CharsetInfo kCharsets[] = {

@@ -2,9 +2,9 @@
 // pattern, and fontconfig's ordering (with its aliases, so that "Times New Roman" finds a
 // metric-compatible face when the real one is absent) gives the candidates.
 #include <cstring>
-#include <fontconfig/fontconfig.h>
 
 #include "platform/gdi/font.h"
+#include "platform/gdi/fontlib.h"
 
 namespace ztp::gdi {
 
@@ -26,9 +26,9 @@ const char *GenericFamily(uint8_t pitchAndFamily) {
 bool Covers(FcPattern *font, const uint32_t *sample) {
     if (!sample[0]) return true;
     FcCharSet *cs = nullptr;
-    if (FcPatternGetCharSet(font, FC_CHARSET, 0, &cs) != FcResultMatch || !cs) return false;
+    if (Lib().FcPatternGetCharSet(font, FC_CHARSET, 0, &cs) != FcResultMatch || !cs) return false;
     for (const uint32_t *c = sample; *c; ++c)
-        if (!FcCharSetHasChar(cs, *c)) return false;
+        if (!Lib().FcCharSetHasChar(cs, *c)) return false;
     return true;
 }
 
@@ -38,19 +38,19 @@ bool Covers(FcPattern *font, const uint32_t *sample) {
 bool StandsIn(FcPattern *pattern, FcPattern *font) {
     FcValue want;
     FcValueBinding binding;
-    for (int i = 0; FcPatternGetWithBinding(pattern, FC_FAMILY, i, &want, &binding) == FcResultMatch;
+    for (int i = 0; Lib().FcPatternGetWithBinding(pattern, FC_FAMILY, i, &want, &binding) == FcResultMatch;
          ++i) {
         if (binding == FcValueBindingWeak || want.type != FcTypeString) continue;
         FcChar8 *have = nullptr;
-        for (int j = 0; FcPatternGetString(font, FC_FAMILY, j, &have) == FcResultMatch; ++j)
-            if (!FcStrCmpIgnoreCase(have, want.u.s)) return true;
+        for (int j = 0; Lib().FcPatternGetString(font, FC_FAMILY, j, &have) == FcResultMatch; ++j)
+            if (!Lib().FcStrCmpIgnoreCase(have, want.u.s)) return true;
     }
     return false;
 }
 
 bool Scalable(FcPattern *font) {
     FcBool b = FcFalse;
-    return FcPatternGetBool(font, FC_SCALABLE, 0, &b) == FcResultMatch && b;
+    return Lib().FcPatternGetBool(font, FC_SCALABLE, 0, &b) == FcResultMatch && b;
 }
 
 struct Utf8 {
@@ -100,7 +100,7 @@ void FaceUtf8(const LOGFONTA &lf, Utf8 *out) {
 
 // The pattern for a record; `named` tells whether it names a face (beside a generic family).
 FcPattern *BuildPattern(const LOGFONTA &lf, bool *named) {
-    FcPattern *pat = FcPatternCreate();
+    FcPattern *pat = Lib().FcPatternCreate();
     if (!pat) return nullptr;
     Utf8 faceUtf8;
     FaceUtf8(lf, &faceUtf8);
@@ -111,20 +111,20 @@ FcPattern *BuildPattern(const LOGFONTA &lf, bool *named) {
     int weight = lf.lfWeight <= 0 ? 400 : (lf.lfWeight > 1000 ? 1000 : lf.lfWeight);
     bool ok = true;
     if (face[0])
-        ok = ok && FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8 *>(face));
+        ok = ok && Lib().FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8 *>(face));
     if (generic)
-        ok = ok && FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8 *>(generic));
-    ok = ok && FcPatternAddInteger(pat, FC_WEIGHT, FcWeightFromOpenType(weight));
-    ok = ok && FcPatternAddInteger(pat, FC_SLANT, lf.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+        ok = ok && Lib().FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8 *>(generic));
+    ok = ok && Lib().FcPatternAddInteger(pat, FC_WEIGHT, Lib().FcWeightFromOpenType(weight));
+    ok = ok && Lib().FcPatternAddInteger(pat, FC_SLANT, lf.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     if (cs.lang)
-        ok = ok && FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8 *>(cs.lang));
-    ok = ok && FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
-    ok = ok && FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+        ok = ok && Lib().FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8 *>(cs.lang));
+    ok = ok && Lib().FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+    ok = ok && Lib().FcConfigSubstitute(nullptr, pat, FcMatchPattern);
     if (!ok) {
-        FcPatternDestroy(pat);
+        Lib().FcPatternDestroy(pat);
         return nullptr;
     }
-    FcDefaultSubstitute(pat);
+    Lib().FcDefaultSubstitute(pat);
     return pat;
 }
 
@@ -136,9 +136,9 @@ bool MatchFace(const LOGFONTA &lf,
     FcPattern *pat = BuildPattern(lf, &named);
     if (!pat) return false;
     FcResult result = FcResultNoMatch;
-    FcFontSet *set = FcFontSort(nullptr, pat, FcFalse, nullptr, &result);
+    FcFontSet *set = Lib().FcFontSort(nullptr, pat, FcFalse, nullptr, &result);
     if (!set) {
-        FcPatternDestroy(pat);
+        Lib().FcPatternDestroy(pat);
         return false;
     }
     const uint32_t *sample = CharsetFor(lf.lfCharSet).sample;
@@ -151,14 +151,14 @@ bool MatchFace(const LOGFONTA &lf,
             if (!Scalable(font) || Covers(font, sample) != (pass == 0)) continue;
             FcChar8 *file = nullptr;
             int index = 0;
-            if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch || !file) continue;
-            if (FcPatternGetInteger(font, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
+            if (Lib().FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch || !file) continue;
+            if (Lib().FcPatternGetInteger(font, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
             accepted = tryFace(ctx, reinterpret_cast<const char *>(file), index,
                                named && StandsIn(pat, font));
         }
     }
-    FcFontSetDestroy(set);
-    FcPatternDestroy(pat);
+    Lib().FcFontSetDestroy(set);
+    Lib().FcPatternDestroy(pat);
     return accepted;
 }
 

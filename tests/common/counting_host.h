@@ -35,6 +35,11 @@ public:
     long liveBlocks() const { return static_cast<long>(live_.size()); }
     size_t liveBytes() const;
     bool owns(const void *p) const { return live_.count(const_cast<void *>(p)) != 0; }
+    // The size of a live block this host handed out; 0 for any other pointer.
+    size_t sizeOf(const void *p) const {
+        auto it = live_.find(const_cast<void *>(p));
+        return it == live_.end() ? 0 : it->second;
+    }
     // Frees of pointers this host never handed out (double frees, foreign blocks).
     long badFrees() const { return badFrees_; }
     // A readable list of what was never freed, for test messages.

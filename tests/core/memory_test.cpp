@@ -141,6 +141,26 @@ TEST(Memory, TableAllocationsGoThroughTheTableSlots) {
     t->Memory.Alloc = original;
 }
 
+// The library's own frees pass null over, so that a host allocator whose free cannot take null
+// never sees it; other blocks still reach the Free slot.
+TEST(Memory, LibraryFreesPassNullOver) {
+    TablePtr t = MakeTable(nullptr, DetectDir());
+    ASSERT_TRUE(t);
+    static int nulls, blocks;
+    nulls = blocks = 0;
+    static void(ZT_CALL * original)(MemoryOps *, void *);
+    original = t->Memory.Free;
+    t->Memory.Free = [](MemoryOps *m, void *p) {
+        ++(p ? blocks : nulls);
+        original(m, p);
+    };
+    zt::Free(t.get(), nullptr);
+    zt::Free(t.get(), zt::Alloc(t.get(), 8));
+    EXPECT_EQ(nulls, 0);
+    EXPECT_EQ(blocks, 1);
+    t->Memory.Free = original;
+}
+
 TEST(Memory, DestructionFreesThroughTheTablesOwnRecord) {
     // A host that replaces the Free slot may find its table from the record it is handed; every
     // release at destruction, the state's and the table's included, must hand it that record.

@@ -311,7 +311,7 @@ TEST_F(FontHandles, DecorativeFacesFromARealFormatsFile) {
                                                 "Empty.Face=\n");
     auto t = Table(nullptr, path.c_str());
     ASSERT_TRUE(t);
-    if (!t->GetFormatsProfileString) GTEST_SKIP() << "this tree has no formats-file reader yet";
+    ASSERT_NE(t->GetFormatsProfileString, nullptr);
     t->CharsetInUse = 4;
     for (auto [face, charset] : std::vector<std::pair<const char *, int>>{
              {"Wingdings", 2}, {"Zapf Dingbats", 2}, {"Empty Face", 129}, {"Arial", 129},

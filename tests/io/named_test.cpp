@@ -1,6 +1,9 @@
 // Named input and output stream records, and GetStreamFileName.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -265,7 +268,9 @@ TEST_F(Named, AllocationFailureLeavesNothingAllocatedAndTheRecordUntouched) {
                 EXPECT_EQ(host.liveBlocks(), base) << "failing call " << n;
                 EXPECT_FALSE(FileExists(dir.file("o"))); // opened, never written: deleted
             });
-        EXPECT_EQ(failures, 4); // context, name, adaptor, record copy
+        // context, name, adaptor, record copy; input also its read buffer, whose failure
+        // still reads the file (one system call a read)
+        EXPECT_EQ(failures, input ? 5 : 4);
     }
     EXPECT_EQ(host.badFrees(), 0);
 }
@@ -336,3 +341,122 @@ TEST_F(Named, StreamFileNameFitsTwoHundredFiftyNineCharactersAtMost) {
 }
 
 } // namespace
+
+// ---- Reading through the stream's own buffer ----
+
+// Reads and seeks in every pattern a reader uses, on files below, at and above the size read
+// whole and across the window of larger files: the bytes are always the file's, at the
+// position fseek and fread would give.
+TEST_F(Named, BufferedReadsAndSeeksGiveTheFileBytes) {
+    struct Step {
+        int32_t seek;   // offset, or INT32_MIN for no seek
+        int32_t origin;
+        int32_t read;   // bytes asked for
+    };
+    const Step steps[] = {
+        {INT32_MIN, 0, 10},   {0, SEEK_SET, 512},    {100, SEEK_CUR, 4096},
+        {-600, SEEK_END, 1000}, {5, SEEK_SET, 300000}, {-3, SEEK_CUR, 7},
+        {700000, SEEK_SET, 512}, {1300000, SEEK_SET, 512}, {-20, SEEK_END, 40},
+        {0, SEEK_END, 8},      {10, SEEK_END, 8},    {1, SEEK_SET, 2100000},
+    };
+    for (size_t size : {size_t{0}, size_t{1}, size_t{4096}, size_t{1024 * 1024},
+                        size_t{1024 * 1024 + 1}, size_t{2 * 1024 * 1024 + 3}}) {
+        const std::string data = iotest::Pattern(size);
+        const std::string path = dir.write("big.bin", data);
+        InputStreamRec rec{};
+        ASSERT_EQ(t->InitNamedInputStream(t.get(), path.c_str(), &rec), 1);
+        ASSERT_EQ(rec.Open(&rec), 1);
+        int64_t pos = 0;
+        std::string buf;
+        for (const Step &s : steps) {
+            if (s.seek != INT32_MIN) {
+                int64_t base = s.origin == SEEK_SET ? 0 : s.origin == SEEK_CUR ? pos : int64_t(size);
+                int64_t target = base + s.seek;
+                EXPECT_EQ(rec.Seek(&rec, s.seek, s.origin), target >= 0 ? 1 : 0) << size;
+                if (target >= 0) pos = target;
+            }
+            EXPECT_EQ(rec.Tell(&rec), pos) << size;
+            buf.assign(static_cast<size_t>(s.read), '\0');
+            int32_t n = rec.Read(&rec, buf.data(), s.read);
+            int64_t expect = pos >= int64_t(size) ? 0 : std::min<int64_t>(s.read, int64_t(size) - pos);
+            ASSERT_EQ(n, expect) << "size " << size << " at " << pos;
+            EXPECT_EQ(buf.substr(0, static_cast<size_t>(n)), data.substr(static_cast<size_t>(std::min<int64_t>(pos, int64_t(size))), static_cast<size_t>(n)))
+                << "size " << size << " at " << pos;
+            pos += n;
+        }
+        // A Seek before the start fails and keeps the position.
+        EXPECT_EQ(rec.Seek(&rec, -1, SEEK_SET), 0);
+        EXPECT_EQ(rec.Tell(&rec), pos);
+        // Another Open rewinds.
+        ASSERT_EQ(rec.Open(&rec), 1);
+        EXPECT_EQ(rec.Tell(&rec), 0);
+        char head[3] = {};
+        EXPECT_EQ(rec.Read(&rec, head, 3), static_cast<int32_t>(std::min<size_t>(3, size)));
+        EXPECT_EQ(std::string(head, std::min<size_t>(3, size)), data.substr(0, 3));
+        EXPECT_EQ(rec.Close(&rec), 1);
+        EXPECT_EQ(rec.Close(&rec), 1);
+        EXPECT_EQ(rec.Read(&rec, head, 3), 0); // closed
+        EXPECT_EQ(t->ReleaseNamedInputStream(t.get(), &rec), 1);
+    }
+}
+
+// Without memory for its buffer the stream still reads, straight from the file.
+TEST_F(Named, WithoutMemoryForTheBufferReadsStillWork) {
+    zttest::CountingHost host;
+    auto ht = iotest::Table(host.ops());
+    ASSERT_TRUE(ht);
+    const std::string data = iotest::Pattern(5000);
+    const std::string path = dir.write("p.bin", data);
+    InputStreamRec rec{};
+    ASSERT_EQ(ht->InitNamedInputStream(ht.get(), path.c_str(), &rec), 1);
+    host.failAt(1); // the buffer, at Open
+    ASSERT_EQ(rec.Open(&rec), 1);
+    EXPECT_TRUE(host.failed());
+    char b[100];
+    ASSERT_EQ(rec.Seek(&rec, 4950, SEEK_SET), 1);
+    ASSERT_EQ(rec.Read(&rec, b, 100), 50);
+    EXPECT_EQ(std::string(b, 50), data.substr(4950));
+    EXPECT_EQ(rec.Close(&rec), 1);
+    EXPECT_EQ(ht->ReleaseNamedInputStream(ht.get(), &rec), 1);
+}
+
+// Read system calls of this process so far (pread included).
+long ReadSyscalls() {
+    std::FILE *f = std::fopen("/proc/self/io", "r");
+    if (!f) return -1;
+    char line[128];
+    long n = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "syscr: %ld", &n) == 1) break;
+    std::fclose(f);
+    return n;
+}
+
+// A compound document read by name for its properties costs one read system call: the stream
+// holds the whole (small) file after its first read and serves every seek and read from there.
+TEST_F(Named, TheSummaryOfACompoundDocumentByNameIsOneRead) {
+    auto rt = zttest::MakeTable(nullptr, zttest::ModuleDir());
+    ASSERT_TRUE(rt);
+    for (const char *name : {"letter.doc", "budget.xls", "slides.ppt"}) {
+        const std::string path = std::string(ZT_SOURCE_DIR) + "samples/" + name;
+        for (int pass = 0; pass < 2; ++pass) { // the first loads the modules
+            InputStreamRec rec{};
+            ASSERT_EQ(rt->InitNamedInputStream(rt.get(), path.c_str(), &rec), 1);
+            IOObj *o = rt->ZTSAInputStreamToInternal(rt.get(), &rec);
+            ASSERT_NE(o, nullptr);
+            ASSERT_EQ(o->Open(o), 1);
+            long before = ReadSyscalls();
+            ASSERT_GE(before, 0);
+            PropertyList list{};
+            ASSERT_EQ(rt->GetSummaryProperties(rt.get(), o, &list, 0), 1) << name;
+            long reads = ReadSyscalls() - before - 1; // the look at /proc itself reads once
+            rt->GetSummaryProperties(rt.get(), o, &list, 1);
+            o->Close(o);
+            o->Destroy(o);
+            rt->ReleaseNamedInputStream(rt.get(), &rec);
+            if (pass == 1) {
+                EXPECT_EQ(reads, 1) << name;
+            }
+        }
+    }
+}

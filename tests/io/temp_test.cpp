@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <regex>
 #include <set>
@@ -284,6 +286,88 @@ TEST_F(Temp, AllocationFailureLeavesNoMemoryAndNoFile) {
             EXPECT_TRUE(area.files().empty()) << "failing call " << n;
         });
     EXPECT_EQ(failures, 1); // the transfer buffer
+}
+
+// The file is written through the descriptor that created it. A host allocator stands in for
+// whoever shares the temporary directory: while WriteTempFile takes its transfer buffer (after
+// the file was made) it puts a link to a victim file in place of the new name. The data must
+// not reach the victim, which an open of the name would have written.
+struct SwappingHost {
+    HostMemoryOps ops{};
+    std::string dir, victim;
+    bool swapped = false;
+};
+void *ZT_CALL SwapAlloc(HostMemoryOps *h, int32_t n) {
+    auto *s = reinterpret_cast<SwappingHost *>(h);
+    if (n == 4096 && !s->swapped) {
+        for (const auto &e : std::filesystem::directory_iterator(s->dir)) {
+            std::string name = e.path().filename().string();
+            if (name.rfind("~QT", 0) != 0) continue;
+            unlink(e.path().c_str());
+            s->swapped = symlink(s->victim.c_str(), e.path().c_str()) == 0;
+        }
+    }
+    return std::malloc(static_cast<size_t>(n));
+}
+void ZT_CALL SwapFree(HostMemoryOps *, void *p) { std::free(p); }
+void *ZT_CALL SwapRealloc(HostMemoryOps *, void *p, int32_t n) {
+    return std::realloc(p, static_cast<size_t>(n));
+}
+void *ZT_CALL SwapCalloc(HostMemoryOps *, int32_t c, int32_t n) {
+    return std::calloc(static_cast<size_t>(c), static_cast<size_t>(n));
+}
+
+TEST_F(Temp, TheFileIsWrittenThroughItsOwnDescriptorNotByName) {
+    SwappingHost host;
+    host.ops = {0, SwapAlloc, SwapFree, SwapRealloc, SwapCalloc};
+    host.dir = area.dir();
+    host.victim = dir.write("victim.txt", "precious");
+    auto ht = iotest::Table(&host.ops);
+    ASSERT_TRUE(ht);
+    iotest::MemorySource src("attacker wins if this lands in the victim");
+    char name[260];
+    ht->WriteTempFile(ht.get(), &src.obj, name, sizeof name);
+    ASSERT_TRUE(host.swapped);
+    EXPECT_EQ(ReadFile(host.victim), "precious");
+    for (const auto &f : area.files()) unlink((area.dir() + f).c_str());
+}
+
+// A support-file object gets its Read from its first Open: WriteTempFile opens such an object
+// before it reads, whether the object is held in memory, on disk, or a temporary file of its own.
+TEST_F(Temp, AnUnopenedSupportFileIsOpenedAndCopied) {
+    const std::string small = dir.write("small.bin", iotest::Pattern(3000));
+    const std::string large = dir.write("large.bin", iotest::Pattern(70000));
+    struct Case {
+        const char *label;
+        IOObj *obj;
+        std::string expect;
+    } cases[] = {
+        {"memory-backed", t->OpenSupportFile(t.get(), small.c_str(), "rb"), ReadFile(small)},
+        {"file-backed", t->OpenSupportFile(t.get(), large.c_str(), "rb"), ReadFile(large)},
+        {"empty temporary", t->OpenSupportFile(t.get(), nullptr, "w+b"), ""},
+    };
+    for (const Case &c : cases) {
+        ASSERT_NE(c.obj, nullptr) << c.label;
+        ASSERT_EQ(c.obj->Read, nullptr) << c.label; // not yet opened
+        char name[260];
+        ASSERT_EQ(t->WriteTempFile(t.get(), c.obj, name, sizeof name), 1) << c.label;
+        EXPECT_EQ(ReadFile(name), c.expect) << c.label;
+        EXPECT_NE(c.obj->Read, nullptr) << c.label;
+        unlink(name);
+        c.obj->Destroy(c.obj);
+    }
+    EXPECT_TRUE(area.files().empty());
+}
+
+// An object that has no Read even after its Open gives no file: nothing could be copied.
+TEST_F(Temp, AnObjectThatCannotBeReadGivesNoFile) {
+    iotest::MemorySource src("data");
+    src.obj.Read = nullptr;
+    char name[260];
+    EXPECT_EQ(t->WriteTempFile(t.get(), &src.obj, name, sizeof name), 0);
+    EXPECT_EQ(src.opens, 1);
+    EXPECT_EQ(src.closes, 1);
+    EXPECT_TRUE(area.files().empty());
 }
 
 } // namespace

@@ -101,3 +101,58 @@ TEST(Utf, LittleEndianBytesAndTheirLength) {
 }
 
 } // namespace
+
+namespace {
+
+// The plain definition of UTF-16 to UTF-8, one scalar value at a time: what the block paths
+// must agree with.
+std::string Reference(const std::u16string &s) {
+    std::string out;
+    char buf[4];
+    for (size_t i = 0; i < s.size(); ++i) {
+        uint32_t u = s[i], cp = u;
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
+            s[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((u - 0xD800) << 10) + (s[i + 1] - 0xDC00u);
+            ++i;
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            cp = ztc::kReplacement;
+        }
+        out.append(buf, ztc::EncodeUtf8(cp, buf));
+    }
+    return out;
+}
+
+} // namespace
+
+// Long texts go through the block paths (eight units at a time, two-byte characters packed by
+// a shuffle): every mix of ranges, every length and offset against a block, both entry points.
+TEST(Utf, BlockPathsAgreeWithThePlainDefinition) {
+    const char16_t pools[][8] = {
+        {u'a', u'b', u' ', u'.', u'z', u'0', u'\n', u'~'},             // ASCII
+        {u'a', u'\u00E9', u' ', u'\u00FC', u'x', u'\u00C6', u'\u07FF', u'\u0080'}, // Latin
+        {u'\u0416', u'\u0436', u' ', u'\u0451', u'\u0410', u',', u'\u044F', u'\u0401'}, // Cyrillic
+        {u'\u65E5', u'a', u'\u0800', u'\u00E9', u'\uFFFD', u' ', u'\u3042', u'\u0416'}, // mixed
+        {u'\xD83D', u'\xDE00', u'a', u'\xDC00', u'\u00E9', u'\xD800', u'b', u'\u0416'}, // surrogates
+    };
+    uint32_t seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (const auto &pool : pools) {
+        for (size_t len : {size_t(7), size_t(8), size_t(9), size_t(15), size_t(16), size_t(17),
+                           size_t(63), size_t(64), size_t(1000)}) {
+            std::u16string text;
+            for (size_t i = 0; i < len; ++i) text += pool[next() % 8];
+            SCOPED_TRACE(len);
+            EXPECT_EQ(ToU8(text), Reference(text));
+            std::string le;
+            for (char16_t c : text) {
+                le += static_cast<char>(c & 0xFF);
+                le += static_cast<char>(c >> 8);
+            }
+            std::string out(3 * text.size() + 1, '\0');
+            out.resize(ztc::Utf16LeToUtf8(reinterpret_cast<const unsigned char *>(le.data()),
+                                          text.size(), out.data()));
+            EXPECT_EQ(out, Reference(text));
+        }
+    }
+}

@@ -4,37 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "modules/common/utf.h"
 #include "test_support.h"
 
 namespace proptest {
 
 namespace {
-
-MemIO *Of(IOObj *o) { return reinterpret_cast<MemIO *>(o); }
-
-int32_t ZT_CALL MemRead(IOObj *o, void *buf, int32_t count) {
-    MemIO *m = Of(o);
-    ++m->reads;
-    if (m->failReadsFrom && m->reads >= m->failReadsFrom) return 0;
-    if (count <= 0 || m->pos >= int64_t(m->data.size())) return 0;
-    int64_t n = std::min<int64_t>(count, int64_t(m->data.size()) - m->pos);
-    std::memcpy(buf, m->data.data() + m->pos, size_t(n));
-    m->pos += n;
-    return int32_t(n);
-}
-int32_t ZT_CALL MemSeek(IOObj *o, int32_t offset, int32_t origin) {
-    MemIO *m = Of(o);
-    int64_t base = origin == 0 ? 0 : origin == 1 ? m->pos : int64_t(m->data.size());
-    if (origin < 0 || origin > 2 || base + offset < 0) return 0;
-    m->pos = base + offset;
-    return 1;
-}
-int32_t ZT_CALL MemTell(IOObj *o) {
-    MemIO *m = Of(o);
-    return m->fakeTell ? m->tellResult : int32_t(m->pos);
-}
-int32_t ZT_CALL MemOpen(IOObj *o) { return 1; }
-int32_t ZT_CALL MemClose(IOObj *o) { return 1; }
 
 const uint8_t kSummaryFmtid[16] = {0xE0, 0x85, 0x9F, 0xF2, 0xF9, 0x4F, 0x68, 0x10,
                                    0xAB, 0x91, 0x08, 0x00, 0x2B, 0x27, 0xB3, 0xD9};
@@ -48,18 +23,6 @@ void Pad4(Bytes &b) {
 }
 
 } // namespace
-
-MemIO::MemIO(Bytes bytes, bool withTell, bool withSeek) : data(std::move(bytes)) {
-    std::memset(&obj, 0, sizeof obj);
-    obj.kind = IOOBJ_KIND_LIVE;
-    obj.mode = IO_MODE_INPUT_STREAM;
-    obj.size = -1;
-    obj.Open = MemOpen;
-    obj.Read = MemRead;
-    obj.Seek = withSeek ? MemSeek : nullptr;
-    obj.Tell = withTell ? MemTell : nullptr;
-    obj.Close = MemClose;
-}
 
 void Put16(Bytes &b, uint16_t v) {
     b.push_back(char(v & 0xFF));
@@ -124,6 +87,38 @@ Bytes VBlob(const Bytes &blob) {
     return VRaw(65, a);
 }
 
+Bytes U16(const std::string &utf8) {
+    std::vector<uint16_t> units(utf8.size() + 1);
+    size_t n = ztc::Utf8ToUtf16(utf8.data(), utf8.size(), units.data());
+    Bytes b;
+    for (size_t i = 0; i < n; ++i) Put16(b, units[i]);
+    return b;
+}
+
+std::string FromU16(const char *p) {
+    const unsigned char *u = reinterpret_cast<const unsigned char *>(p);
+    size_t n = ztc::Utf16LeLength(u, size_t(1) << 30);
+    std::string out(3 * n, '\0');
+    out.resize(ztc::Utf16LeToUtf8(u, n, out.data()));
+    return out;
+}
+
+Bytes VStr16(const std::string &utf8, bool terminate) {
+    Bytes text = U16(utf8);
+    if (terminate) text.append(2, '\0');
+    Bytes a;
+    Put32(a, uint32_t(text.size()));
+    return VRaw(30, a + text);
+}
+
+Bytes VWStr(const std::string &utf8, bool terminate) {
+    Bytes text = U16(utf8);
+    if (terminate) text.append(2, '\0');
+    Bytes a;
+    Put32(a, uint32_t(text.size() / 2));
+    return VRaw(31, a + text);
+}
+
 Bytes PropertySet(const std::vector<Section> &sections) {
     Bytes b;
     Put16(b, 0xFFFE);
@@ -148,6 +143,13 @@ Bytes PropertySet(const std::vector<Section> &sections) {
             Put32(d, uint32_t(s.dictionary.size()));
             for (auto &[pid, name] : s.dictionary) {
                 Put32(d, pid);
+                if (s.utf16) {
+                    Bytes n = U16(name) + Bytes(2, '\0');
+                    Put32(d, uint32_t(n.size() / 2));
+                    d += n;
+                    Pad4(d);
+                    continue;
+                }
                 Put32(d, uint32_t(name.size() + 1));
                 d += name;
                 d.push_back('\0');
@@ -311,10 +313,20 @@ int32_t ZT_CALL FakeConvert(ZAPIServices *t, int32_t src, const TextSpan *in, Te
     gFakeConvertLastSource = src;
     if (gFakeConvertFailAt && gFakeConvertCalls == gFakeConvertFailAt) return 0;
     std::string r;
-    for (int32_t i = 0; i < in->len; ++i) {
-        unsigned char c = static_cast<unsigned char>(in->ptr[i]);
-        if (c >= 0x80) r += "xx";
-        else r.push_back(char(c));
+    if (src == CHARSET_UNICODE) {
+        for (int32_t i = 0; i + 1 < in->len; i += 2)
+            r.push_back(in->ptr[i + 1] ? char(dflt) : in->ptr[i]);
+    } else {
+        for (int32_t i = 0; i < in->len; ++i) {
+            unsigned char c = static_cast<unsigned char>(in->ptr[i]);
+            if (c >= 0x80) r += "xx";
+            else r.push_back(char(c));
+        }
+    }
+    if (t->CharsetInUse == CHARSET_UNICODE) {
+        std::string wide;
+        for (char c : r) wide += std::string{c, '\0'};
+        r = wide;
     }
     if (int32_t(r.size()) > out->len) {
         work = r;
@@ -329,6 +341,14 @@ int32_t ZT_CALL FakeConvert(ZAPIServices *t, int32_t src, const TextSpan *in, Te
 int32_t ZT_CALL FakeUnicodeToCharset(ZAPIServices *t, const TextSpan *in, TextSpan *out,
                                      int32_t dflt, int32_t bigEndian) {
     int32_t n = 0;
+    if (t->CharsetInUse == CHARSET_UNICODE) {
+        for (; n + 1 < in->len && n + 1 < out->len; n += 2) {
+            out->ptr[n] = in->ptr[n];
+            out->ptr[n + 1] = in->ptr[n + 1];
+        }
+        out->len = n;
+        return 1;
+    }
     for (int32_t i = 0; i + 1 < in->len; i += 2) {
         char c = in->ptr[i];
         if (in->ptr[i + 1] != 0) c = char(dflt);
@@ -341,6 +361,15 @@ int32_t ZT_CALL FakeUnicodeToCharset(ZAPIServices *t, const TextSpan *in, TextSp
 std::string EntryText(const PropertyList &l, int i) {
     if (i >= l.count || !l.entries[i].present || l.entries[i].type != PROPTYPE_TEXT) return "";
     return reinterpret_cast<const char *>(l.entries[i].value);
+}
+
+std::string EntryText16(const PropertyList &l, int i) {
+    if (i >= l.count || !l.entries[i].present || l.entries[i].type != PROPTYPE_TEXT) return "";
+    return FromU16(reinterpret_cast<const char *>(l.entries[i].value));
+}
+
+std::string Name16(const PropertyList &l, int i) {
+    return i < l.count && l.entries[i].name ? FromU16(l.entries[i].name) : "";
 }
 
 // The first interpreter that has olefile: the one on the path, else the system's own (a user's
@@ -361,7 +390,9 @@ bool HavePythonOlefile() { return !PythonWithOlefile().empty(); }
 std::string RunPython(const std::string &script, const std::string &arg) {
     zttest::TempDir dir;
     std::string path = dir.write("check.py", script);
-    std::string cmd = PythonWithOlefile() + " '" + path + "' '" + arg + "'";
+    // A script that needs no olefile runs on any interpreter (the build has one).
+    std::string python = HavePythonOlefile() ? PythonWithOlefile() : std::string("python3");
+    std::string cmd = python + " '" + path + "' '" + arg + "'";
     std::FILE *p = popen(cmd.c_str(), "r");
     if (!p) return "";
     std::string out;

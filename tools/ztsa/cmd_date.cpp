@@ -7,14 +7,13 @@
 #include <cstring>
 #include <string>
 
-#include "commands.h"
-#include "text.h"
-#include "ztutil.h"
+#include <getopt.h>
+#include <strings.h>
+
+#include "host.h"
+#include "modules/common/charset_names.h"
 
 namespace ztsa {
-
-// cmd_number.cpp
-ZAPIServices *MakeLocaleTable(const Options &o);
 
 namespace {
 
@@ -27,9 +26,6 @@ const char *const kLanguageNames[24] = {
 const int32_t kLanguageCharsets[24] = {7, 3, 2, 5, 7, 7, 7, 7, 7, 7, 8, 5,
                                        7, 7, 1, 4, 7, 5, 7, 6, 5, 7, 7, 9};
 
-const char *const kCharsetNames[] = {"",       "cp932",  "cp936",  "cp950",  "cp949",
-                                     "cp1250", "cp1251", "cp1252", "cp1253", "cp1254"};
-
 bool ParseLanguage(const char *s, int32_t &out) {
     if (ParseInt(s, INT32_MIN, INT32_MAX, out)) return true;
     for (int32_t i = 1; i < 24; ++i)
@@ -40,14 +36,13 @@ bool ParseLanguage(const char *s, int32_t &out) {
     return false;
 }
 
+// A CharsetId, or any name or alias of one of the library's sets.
 bool ParseCharset(const char *s, int32_t &out) {
     if (ParseInt(s, INT32_MIN, INT32_MAX, out)) return true;
-    for (int32_t i = 1; i < 10; ++i)
-        if (!strcasecmp(s, kCharsetNames[i])) {
-            out = i;
-            return true;
-        }
-    return false;
+    const ztc::CharsetInfo *c = ztc::FindCharset(s);
+    if (!c || c->id < 1 || c->id > CHARSET_COUNT) return false;
+    out = c->id;
+    return true;
 }
 
 // Days from 1970-01-01 of a proleptic Gregorian date (Howard Hinnant's civil algorithm).
@@ -102,51 +97,71 @@ int32_t TextCharset(int32_t code, int32_t charset, int32_t language) {
     return language >= 1 && language <= 23 ? kLanguageCharsets[language] : 7;
 }
 
-int DateUsage() {
-    std::fprintf(stderr, "usage: ztsa date [--code N] [--lang L] [--charset C] "
-                         "[YYYY-MM-DD[THH:MM:SS]] | ztsa date --all [--lang L] [--charset C] [DATE]\n");
-    return 2;
-}
+const char kUsage[] =
+    "usage: ztsa date [--code N] [--lang L] [--charset C] [YYYY-MM-DD[THH:MM:SS]]\n"
+    "       ztsa date --all [--lang L] [--charset C] [DATE]\n"
+    "\n"
+    "Formats the date (default: now) in form N (default 85), or in every form 2-110. Texts are\n"
+    "printed in UTF-8.\n"
+    "  --code N      the format code\n"
+    "  --lang L      a LanguageId or its runtime name (jpn, deu, english, ...)\n"
+    "  --charset C   a CharsetId or a character-set name (cp932, shift_jis, big5, ...)\n"
+    "  --all         every format code\n"
+    "  --help        this text\n"
+    "\n"
+    "Exit status: 0, 1 when the form gives no text, 2 usage error or write error.\n";
 
 } // namespace
 
-int CmdDate(const Options &o, int argc, char **argv) {
+int CmdDate(Host &host, int argc, char **argv) {
+    static const option kOptions[] = {
+        {"code", required_argument, nullptr, 'c'},
+        {"lang", required_argument, nullptr, 'l'},
+        {"charset", required_argument, nullptr, 's'},
+        {"all", no_argument, nullptr, 'a'},
+        {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0},
+    };
+    std::vector<std::string> keep;
+    NegativeNumbersAsOperands(argc, argv, ",code,lang,charset,", keep);
     bool all = false, haveDate = false, haveCode = false;
     int32_t code = 85, language = 0, charset = 0;
     int32_t date[9];
-    for (int i = 0; i < argc; ++i) {
-        const char *a = argv[i];
-        if (!std::strcmp(a, "--all")) {
-            all = true;
-        } else if (!std::strcmp(a, "--code") && i + 1 < argc) {
-            if (!ParseInt(argv[++i], INT32_MIN, INT32_MAX, code)) {
-                std::fprintf(stderr, "ztsa: bad format code '%s'\n", argv[i]);
-                return 2;
-            }
+    int c;
+    while ((c = getopt_long(argc, argv, "h", kOptions, nullptr)) != -1) {
+        switch (c) {
+        case 'c':
+            if (!ParseInt(optarg, INT32_MIN, INT32_MAX, code))
+                return UsageError("date", kUsage, "--code wants a whole number");
             haveCode = true;
-        } else if (!std::strcmp(a, "--lang") && i + 1 < argc) {
-            if (!ParseLanguage(argv[++i], language)) {
-                std::fprintf(stderr, "ztsa: unknown language '%s' (a LanguageId, or jpn, deu, ...)\n", argv[i]);
+            break;
+        case 'l':
+            if (!ParseLanguage(optarg, language)) {
+                std::fprintf(stderr, "ztsa date: unknown language '%s' (a LanguageId, or jpn, deu, ...)\n", optarg);
                 return 2;
             }
-        } else if (!std::strcmp(a, "--charset") && i + 1 < argc) {
-            if (!ParseCharset(argv[++i], charset)) {
-                std::fprintf(stderr, "ztsa: unknown character set '%s' (a CharsetId, or cp932, ...)\n", argv[i]);
+            break;
+        case 's':
+            if (!ParseCharset(optarg, charset)) {
+                std::fprintf(stderr, "ztsa date: unknown character set '%s' (a CharsetId, or cp932, ...)\n", optarg);
                 return 2;
             }
-        } else if (!haveDate && a[0] != '-') {
-            if (!ParseDate(a, date)) {
-                std::fprintf(stderr, "ztsa: bad date '%s' (YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS)\n", a);
-                return 2;
-            }
-            haveDate = true;
-        } else {
-            return DateUsage();
+            break;
+        case 'a': all = true; break;
+        case 'h': return Help(kUsage);
+        default: return UsageError("date", kUsage);
         }
     }
-    if (all && haveCode) return DateUsage();
+    if (argc - optind > 1 || (all && haveCode)) return UsageError("date", kUsage);
+    if (optind < argc) {
+        if (!ParseDate(argv[optind], date)) {
+            std::fprintf(stderr, "ztsa date: bad date '%s' (YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS)\n", argv[optind]);
+            return 2;
+        }
+        haveDate = true;
+    }
 
-    ZAPIServices *t = MakeLocaleTable(o);
+    ZAPIServices *t = host.Table();
     if (!t) return 2;
     int32_t lang = language ? language : static_cast<int32_t>(t->LanguageInUse);
     int32_t cs = charset ? charset : static_cast<int32_t>(t->CharsetInUse);
@@ -158,30 +173,31 @@ int CmdDate(const Options &o, int argc, char **argv) {
         TextSpan span{buf, static_cast<int32_t>(sizeof buf - 1)};
         int32_t r = t->FormatDateTime(t, haveDate ? copy : nullptr, c, charset, language, &span);
         if (!r) return false;
-        text = LocaleTextToUtf8(t, std::string(buf, static_cast<size_t>(span.len)),
-                                TextCharset(c == 0 ? 85 : c, cs, lang));
+        text = CharsetTextToUtf8(t, buf, static_cast<size_t>(span.len),
+                                 TextCharset(c == 0 ? 85 : c, cs, lang));
         return true;
     };
 
     int status = 0;
-    std::string text;
+    std::string text, o;
+    char line[96];
     if (all) {
-        std::printf("language %d (%s), charset %d\n", lang,
-                    lang >= 0 && lang < 24 ? kLanguageNames[lang] : "no locale", cs);
-        for (int32_t c = 2; c <= 110; ++c) {
-            if (format(c, text))
-                std::printf("%4d  %s\n", c, text.c_str());
-            else
-                std::printf("%4d  (no text)\n", c);
+        std::snprintf(line, sizeof line, "language %d (%s), charset %d\n", lang,
+                      lang >= 0 && lang < 24 ? kLanguageNames[lang] : "no locale", cs);
+        o += line;
+        for (int32_t k = 2; k <= 110; ++k) {
+            std::snprintf(line, sizeof line, "%4d  ", k);
+            o += line;
+            o += format(k, text) ? text : std::string("(no text)");
+            o += "\n";
         }
     } else if (format(code, text)) {
-        std::printf("%s\n", text.c_str());
+        o = text + "\n";
     } else {
-        std::fprintf(stderr, "ztsa: format code %d gives no text for language %d\n", code, lang);
+        std::fprintf(stderr, "ztsa date: format code %d gives no text for language %d\n", code, lang);
         status = 1;
     }
-    ZTSADestroyZAPIServices(t);
-    return status;
+    return Emit(o) ? status : 2;
 }
 
 } // namespace ztsa

@@ -1,139 +1,160 @@
-// ztsa detect FILE...: names each document's format as the detector sees it, and the reader
-// module that the formats file gives for it.
-#include <sys/stat.h>
+// ztsa detect: each document's format as the detector sees it, and the reader module that the
+// formats file gives for it.
+#include <getopt.h>
+#include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "commands.h"
+#include "batch.h"
+#include "host.h"
 #include "modules/jxad/jxad_formats.h"
-#include "ztutil.h"
 
 namespace ztsa {
+
 namespace {
 
-const char kDetectUsage[] =
-    "usage: ztsa [--modules DIR] [--formats FILE] detect FILE...\n"
+const char kUsage[] =
+    "usage: ztsa detect [--json] [-r] [-j N] [--files-from FILE|- [-0]] [--] FILE|DIR|-...\n"
     "\n"
-    "Detects the format of each FILE and prints one line per file:\n"
+    "Detects the format of each document and prints one line per document:\n"
     "  FILE: NAME (format N, kind K, refinements R1.R2.R3), reader MODULE ENTRY\n"
-    "or \"no reader\" when the formats file names none, or \"FILE: not recognised\".\n"
-    "Kind 1 is a document, 2 a spreadsheet, 3 an image. The reader comes from the formats\n"
-    "file (--formats FILE, else formats.ini in the module directory).\n"
+    "with \"no reader\" when the formats file names none, or \"FILE: not recognised\".\n"
+    "Kind 1 is a document, 2 a spreadsheet, 3 an image, 4 PDF, 5 RTF, 6 HTML.\n"
     "\n"
-    "Exit status: 0 all recognised, 1 some not recognised, 2 usage error or unreadable file.\n";
+    "  --json               one JSON object per line and document\n"
+    "  -r, --recursive      walk directories (regular files, in name order)\n"
+    "  -j, --jobs N         work on N threads; the output stays in input order\n"
+    "  --files-from FILE    also read the names in FILE (- for standard input), one per line\n"
+    "  -0, --null           names in --files-from are separated by NUL characters\n"
+    "  --help               this text\n"
+    "'-' reads a document from standard input. FIFOs, devices and sockets are refused.\n"
+    "\n"
+    "Exit status: 0 all recognised, 1 some not recognised, 2 usage error, unreadable input or\n"
+    "write error.\n";
 
-enum Status { kOk = 0, kUnrecognised = 1, kFailed = 2 };
-
-struct TableCloser {
-    ZAPIServices *t;
-    ~TableCloser() {
-        if (t) ZTSADestroyZAPIServices(t);
-    }
-};
-
-// One file: its line on stdout, or a message on stderr.
-Status DetectOne(ZAPIServices *t, const char *path) {
-    struct stat st;
-    if (stat(path, &st) != 0) {
-        std::fprintf(stderr, "ztsa: cannot open '%s': %s\n", path, std::strerror(errno));
-        return kFailed;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        std::fprintf(stderr, "ztsa: '%s' is a directory\n", path);
-        return kFailed;
-    }
-    InputStreamRec rec{};
-    if (t->InitNamedInputStream(t, path, &rec) != 1) {
-        std::fprintf(stderr, "ztsa: cannot open '%s'\n", path);
-        return kFailed;
-    }
-    IOObj *io = t->ZTSAInputStreamToInternal(t, &rec);
-    if (!io) {
-        t->ReleaseNamedInputStream(t, &rec);
-        std::fprintf(stderr, "ztsa: out of memory for '%s'\n", path);
-        return kFailed;
-    }
-    Status status = kOk;
-    if (io->Open(io) != 1) {
-        std::fprintf(stderr, "ztsa: cannot open '%s': %s\n", path, std::strerror(errno));
-        status = kFailed;
+ItemResult DetectOne(ZAPIServices *t, const Host &host, const std::string &path, bool json) {
+    ItemResult r;
+    std::string bytes, error;
+    MemoryIO mem;
+    FdIO file;
+    IOObj *io;
+    int fd = -1;
+    bool readable;
+    if (path == "-") {
+        readable = ReadDocument(host, path, &bytes, &error);
+        InitMemoryIO(&mem, bytes.data(), bytes.size());
+        io = &mem.obj;
     } else {
-        DetectInfo info;
-        std::memset(&info, 0, sizeof info);
-        info.state = -1;
-        info.stream = io;
-        info.services = t;
-        if (!t->ZTSAAutoDetect(t, &info)) {
-            std::printf("%s: not recognised\n", path);
-            status = kUnrecognised;
-        } else {
-            const jxad::FormatInfo *f = jxad::FindFormat(info.format);
-            std::printf("%s: %s (format %d, kind %d, refinements %d.%d.%d), ", path,
-                        f ? f->name : "unknown format", info.format, info.readerKind,
-                        info.refinement1, info.refinement2, info.refinement3);
-            char module[128] = "", entry[128] = "";
-            if (t->ResolveReaderModule &&
-                t->ResolveReaderModule(t, &info, module, sizeof module, entry, sizeof entry, 0) &&
-                module[0])
-                std::printf("reader %s %s\n", module, entry);
-            else
-                std::printf("no reader\n");
-        }
-        if (io->Close) io->Close(io);
+        // The detector reads the head of a document: read it where it lies rather than whole.
+        int64_t size = 0;
+        fd = OpenRegular(path, &size, &error);
+        readable = fd >= 0;
+        InitFdIO(&file, fd, size);
+        io = &file.obj;
     }
-    io->Destroy(io);
-    t->ReleaseNamedInputStream(t, &rec);
-    return status;
+    if (!readable) {
+        r.err = "ztsa: " + error + "\n";
+        r.status = 2;
+        if (json) {
+            r.out = "{";
+            AppendJsonPath(r.out, path);
+            r.out += ", \"error\": ";
+            AppendJsonString(r.out, error);
+            r.out += "}\n";
+        }
+        return r;
+    }
+    DetectInfo info;
+    std::memset(&info, 0, sizeof info);
+    info.state = -1;
+    info.stream = io;
+    info.services = t;
+    bool recognised = t->ZTSAAutoDetect(t, &info) != 0;
+    char module[260] = "", entry[260] = "";
+    bool reader = recognised && t->ResolveReaderModule &&
+                  t->ResolveReaderModule(t, &info, module, sizeof module, entry, sizeof entry, 0) &&
+                  module[0];
+    if (fd >= 0) close(fd);
+    const jxad::FormatInfo *f = recognised ? jxad::FindFormat(info.format) : nullptr;
+    std::string name = f ? f->name : "unknown format";
+    if (json) {
+        r.out = "{";
+        AppendJsonPath(r.out, path);
+        if (!recognised) {
+            r.out += ", \"recognised\": false}\n";
+        } else {
+            r.out += ", \"recognised\": true, \"format\": " + std::to_string(info.format) +
+                     ", \"format_name\": ";
+            AppendJsonString(r.out, name);
+            r.out += ", \"kind\": " + std::to_string(info.readerKind) + ", \"refinements\": [" +
+                     std::to_string(info.refinement1) + ", " + std::to_string(info.refinement2) +
+                     ", " + std::to_string(info.refinement3) + "], \"reader\": ";
+            if (reader) {
+                r.out += "{\"module\": ";
+                AppendJsonString(r.out, module, std::strlen(module));
+                r.out += ", \"entry\": ";
+                AppendJsonString(r.out, entry, std::strlen(entry));
+                r.out += "}";
+            } else {
+                r.out += "null";
+            }
+            r.out += "}\n";
+        }
+    } else if (!recognised) {
+        r.out = path + ": not recognised\n";
+    } else {
+        r.out = path + ": " + name + " (format " + std::to_string(info.format) + ", kind " +
+                std::to_string(info.readerKind) + ", refinements " +
+                std::to_string(info.refinement1) + "." + std::to_string(info.refinement2) + "." +
+                std::to_string(info.refinement3) + "), " +
+                (reader ? std::string("reader ") + module + " " + entry : std::string("no reader")) +
+                "\n";
+    }
+    r.status = recognised ? 0 : 1;
+    return r;
 }
 
 } // namespace
 
-int CmdDetect(const Options &o, int argc, char **argv) {
-    std::vector<const char *> files;
-    bool options = true;
-    for (int i = 0; i < argc; ++i) {
-        const char *a = argv[i];
-        if (options && (!std::strcmp(a, "--help") || !std::strcmp(a, "-h"))) {
-            std::fputs(kDetectUsage, stdout);
-            return kOk;
+int CmdDetect(Host &host, int argc, char **argv) {
+    static const option kOptions[] = {
+        {"json", no_argument, nullptr, 'J'},
+        {"recursive", no_argument, nullptr, 'r'},
+        {"jobs", required_argument, nullptr, 'j'},
+        {"files-from", required_argument, nullptr, 'F'},
+        {"null", no_argument, nullptr, '0'},
+        {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0},
+    };
+    bool json = false, recursive = false, nul = false;
+    const char *filesFrom = nullptr;
+    int jobs = 1, c;
+    while ((c = getopt_long(argc, argv, "rj:0h", kOptions, nullptr)) != -1) {
+        switch (c) {
+        case 'J': json = true; break;
+        case 'r': recursive = true; break;
+        case 'j':
+            if (!ParseJobs(optarg, &jobs)) return UsageError("detect", kUsage, "-j wants 1 to 256");
+            break;
+        case 'F': filesFrom = optarg; break;
+        case '0': nul = true; break;
+        case 'h': return Help(kUsage);
+        default: return UsageError("detect", kUsage);
         }
-        if (options && !std::strcmp(a, "--")) {
-            options = false;
-        } else if (options && a[0] == '-' && a[1]) {
-            std::fprintf(stderr, "ztsa: detect: unknown option '%s' (try 'ztsa detect --help')\n", a);
-            return kFailed;
-        } else {
-            files.push_back(a);
-        }
     }
-    if (files.empty()) {
-        std::fputs(kDetectUsage, stderr);
-        return kFailed;
-    }
-    TableCloser table{ZTSACreateZAPIServices(nullptr, 0, o.moduleDir.c_str(),
-                                             o.formatsFile.empty() ? nullptr : o.formatsFile.c_str())};
-    ZAPIServices *t = table.t;
-    if (!t) {
-        std::fprintf(stderr, "ztsa: cannot create a services table over '%s' (is jxad.dll there?)\n",
-                     o.moduleDir.c_str());
-        return kFailed;
-    }
-    if (!t->InitNamedInputStream || !t->ReleaseNamedInputStream || !t->ZTSAInputStreamToInternal) {
-        std::fprintf(stderr, "ztsa: detect: this build has no named input streams, so it cannot "
-                             "open files\n");
-        return kFailed;
-    }
-    Status worst = kOk;
-    for (const char *f : files) {
-        Status s = DetectOne(t, f);
-        if (s > worst) worst = s;
-        std::fflush(stdout);
-    }
-    return worst;
+    std::vector<std::string> operands(argv + optind, argv + argc);
+    if (operands.empty() && !filesFrom) return UsageError("detect", kUsage);
+    int stdinUses = (filesFrom && !std::strcmp(filesFrom, "-")) ? 1 : 0;
+    for (const std::string &in : operands) stdinUses += in == "-";
+    if (stdinUses > 1) return UsageError("detect", kUsage, "standard input can be read only once");
+    int status = 0;
+    std::vector<std::string> inputs = CollectInputs(host, operands, recursive, filesFrom, nul, &status);
+    int s = RunBatch(host, inputs, jobs, [&](ZAPIServices *t, const std::string &in) {
+        return DetectOne(t, host, in, json);
+    });
+    return std::max(status, s);
 }
 
 } // namespace ztsa

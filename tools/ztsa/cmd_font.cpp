@@ -1,46 +1,77 @@
 // ztsa font: registers a face, realises it at a size and style as a filter would, and prints what
-// the table made of it: the registered face, the face and file the platform found, the metrics
-// and, given a text, its extent.
+// the table made of it: the registered face, the face the platform realised, the font file that
+// fontconfig gives for that face, the metrics and, given a text, its extent.
+#include <dlfcn.h>
+#include <fontconfig/fontconfig.h>
+#include <getopt.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <strings.h>
 
-#include "commands.h"
-#include "platform/gdi/font.h"
-#include "ztutil.h"
+#include "host.h"
+#include "modules/common/charset_names.h"
 
 namespace ztsa {
 
 namespace {
 
-// CharsetId names, by id minus one, so that --charset takes "cp932" as well as 1.
-const char *const kCharsetNames[] = {
-    "cp932",  "cp936",  "cp950",  "cp949",  "cp1250", "cp1251", "cp1252", "cp1253",
-    "cp1254", "cp1255", "cp1256", "cp1257", "cp1258", "8859-1", "8859-2", "8859-3",
-    "8859-4", "8859-5", "8859-6", "8859-7", "8859-8", "8859-9", "cp437",  "cp737",
-    "cp775",  "cp850",  "cp851",  "cp852",  "cp855",  "cp857",  "cp860",  "cp861",
-    "cp862",  "cp863",  "cp864",  "cp865",  "cp866",  "cp869",  "cp874",  "macdoc",
-    "windoc", "stdenc", "pdfdoc", "cp037",  "cp1026", "cp500",  "cp875",  "lmbcs"};
-constexpr int kCharsetCount = sizeof kCharsetNames / sizeof kCharsetNames[0];
-
-bool ParseInt(const char *s, long lo, long hi, long *out) {
-    char *end = nullptr;
-    long v = std::strtol(s, &end, 10);
-    if (!*s || *end || v < lo || v > hi) return false;
+bool ParseLong(const char *s, long lo, long hi, long *out) {
+    int32_t v;
+    if (!ParseInt(s, lo, hi, v)) return false;
     *out = v;
     return true;
 }
 
+// A CharsetId 1-49, or a name or alias of one of the library's sets.
 bool ParseCharset(const char *s, long *out) {
-    if (ParseInt(s, 1, kCharsetCount + 1, out)) return true; // 49: Unicode
-    for (int i = 0; i < kCharsetCount; ++i)
-        if (!strcasecmp(s, kCharsetNames[i])) {
-            *out = i + 1;
-            return true;
+    if (ParseLong(s, 1, CHARSET_UNICODE, out)) return true;
+    const ztc::CharsetInfo *c = ztc::FindCharset(s);
+    if (!c || c->id < 1 || c->id > CHARSET_COUNT) return false;
+    *out = c->id;
+    return true;
+}
+
+// The file fontconfig matches for a face, weight and slant: what the platform opens for it.
+// fontconfig is reached at run time, so that no other command of ztsa loads it.
+std::string FontFile(const char *face, int weight, bool italic) {
+    void *fc = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!fc) return "";
+    auto create = reinterpret_cast<FcPattern *(*)()>(dlsym(fc, "FcPatternCreate"));
+    auto addString = reinterpret_cast<FcBool (*)(FcPattern *, const char *, const FcChar8 *)>(
+        dlsym(fc, "FcPatternAddString"));
+    auto addInteger = reinterpret_cast<FcBool (*)(FcPattern *, const char *, int)>(
+        dlsym(fc, "FcPatternAddInteger"));
+    auto substitute = reinterpret_cast<FcBool (*)(FcConfig *, FcPattern *, FcMatchKind)>(
+        dlsym(fc, "FcConfigSubstitute"));
+    auto defaults = reinterpret_cast<void (*)(FcPattern *)>(dlsym(fc, "FcDefaultSubstitute"));
+    auto match = reinterpret_cast<FcPattern *(*)(FcConfig *, FcPattern *, FcResult *)>(
+        dlsym(fc, "FcFontMatch"));
+    auto getString = reinterpret_cast<FcResult (*)(const FcPattern *, const char *, int, FcChar8 **)>(
+        dlsym(fc, "FcPatternGetString"));
+    auto destroy = reinterpret_cast<void (*)(FcPattern *)>(dlsym(fc, "FcPatternDestroy"));
+    std::string file;
+    if (create && addString && addInteger && substitute && defaults && match && getString && destroy) {
+        FcPattern *p = create();
+        if (p) {
+            addString(p, FC_FAMILY, reinterpret_cast<const FcChar8 *>(face));
+            addInteger(p, FC_WEIGHT, weight >= 700 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+            addInteger(p, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+            substitute(nullptr, p, FcMatchPattern);
+            defaults(p);
+            FcResult result;
+            if (FcPattern *m = match(nullptr, p, &result)) {
+                FcChar8 *name = nullptr;
+                if (getString(m, FC_FILE, 0, &name) == FcResultMatch && name)
+                    file = reinterpret_cast<const char *>(name);
+                destroy(m);
+            }
+            destroy(p);
         }
-    return false;
+    }
+    dlclose(fc);
+    return file;
 }
 
 const char *FamilyName(uint8_t pitchAndFamily) {
@@ -70,59 +101,62 @@ std::string Printable(const char *text) {
     return out;
 }
 
-int Usage() {
-    std::fprintf(stderr, "usage: ztsa font FACE [--size N] [--bold] [--italic] [--charset ID] "
-                         "[TEXT]\n");
-    return 2;
-}
+const char kUsage[] =
+    "usage: ztsa font FACE [--size N] [--bold] [--italic] [--charset C] [TEXT]\n"
+    "\n"
+    "Registers FACE as a filter would (the alias rules apply), realises its font handle at\n"
+    "N points (default 12) and prints the registered and realised faces, the font file, the\n"
+    "text metrics and, with TEXT, its extent.\n"
+    "  --size N      1 to 1638\n"
+    "  --bold, --italic\n"
+    "  --charset C   a CharsetId or name (cp932 asks for a face with Japanese coverage)\n"
+    "  --help        this text\n"
+    "\n"
+    "Exit status: 0, 1 when no face can be found, 2 usage error or write error.\n";
 
 } // namespace
 
-int CmdFont(const Options &o, int argc, char **argv) {
-    const char *face = nullptr;
-    const char *text = nullptr;
+int CmdFont(Host &host, int argc, char **argv) {
+    static const option kOptions[] = {
+        {"size", required_argument, nullptr, 's'},
+        {"charset", required_argument, nullptr, 'c'},
+        {"bold", no_argument, nullptr, 'b'},
+        {"italic", no_argument, nullptr, 'i'},
+        {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0},
+    };
     long size = 12, charset = 0;
-    int style = 0;
-    for (int i = 0; i < argc; ++i) {
-        const char *a = argv[i];
-        if (!std::strcmp(a, "--size") && i + 1 < argc) {
-            if (!ParseInt(argv[++i], 1, 1638, &size)) {
-                std::fprintf(stderr, "ztsa: --size wants a whole number from 1 to 1638\n");
+    int style = 0, c;
+    while ((c = getopt_long(argc, argv, "h", kOptions, nullptr)) != -1) {
+        switch (c) {
+        case 's':
+            if (!ParseLong(optarg, 1, 1638, &size))
+                return UsageError("font", kUsage, "--size wants a whole number from 1 to 1638");
+            break;
+        case 'c':
+            if (!ParseCharset(optarg, &charset)) {
+                std::fprintf(stderr, "ztsa font: unknown character set '%s' (1-49 or a name such "
+                                     "as cp1252)\n", optarg);
                 return 2;
             }
-        } else if (!std::strcmp(a, "--charset") && i + 1 < argc) {
-            if (!ParseCharset(argv[++i], &charset)) {
-                std::fprintf(stderr, "ztsa: unknown character set '%s' (1-49 or a name such as "
-                                     "cp1252)\n", argv[i]);
-                return 2;
-            }
-        } else if (!std::strcmp(a, "--bold")) {
-            style |= FONT_STYLE_BOLD;
-        } else if (!std::strcmp(a, "--italic")) {
-            style |= FONT_STYLE_ITALIC;
-        } else if (a[0] == '-' && a[1] == '-') {
-            return Usage();
-        } else if (!face) {
-            face = a;
-        } else if (!text) {
-            text = a;
-        } else {
-            return Usage();
+            break;
+        case 'b': style |= FONT_STYLE_BOLD; break;
+        case 'i': style |= FONT_STYLE_ITALIC; break;
+        case 'h': return Help(kUsage);
+        default: return UsageError("font", kUsage);
         }
     }
-    if (!face) return Usage();
+    if (argc - optind < 1 || argc - optind > 2) return UsageError("font", kUsage);
+    const char *face = argv[optind];
+    const char *text = argc - optind > 1 ? argv[optind + 1] : nullptr;
     if (std::strlen(face) >= LF_FACESIZE) {
-        std::fprintf(stderr, "ztsa: a face name has at most %d characters\n", LF_FACESIZE - 1);
+        std::fprintf(stderr, "ztsa font: a face name has at most %d characters\n", LF_FACESIZE - 1);
         return 2;
     }
 
-    ZAPIServices *t = ZTSACreateZAPIServices(
-        nullptr, 0, o.moduleDir.c_str(), o.formatsFile.empty() ? nullptr : o.formatsFile.c_str());
-    if (!t) {
-        std::fprintf(stderr, "ztsa: cannot create a services table over '%s'\n",
-                     o.moduleDir.c_str());
-        return 2;
-    }
+    ZAPIServices *t = host.Table();
+    if (!t) return 2;
+    ZTWord savedCharset = t->CharsetInUse;
     if (charset) t->CharsetInUse = charset;
 
     int status = 0;
@@ -132,61 +166,72 @@ int CmdFont(const Options &o, int argc, char **argv) {
     ZTHFONT font = number > 0 ? t->GetFontHandle(t, number - 1, static_cast<int32_t>(size), style)
                               : nullptr;
     char registered[LF_FACESIZE] = "";
-    ztp::gdi::FontInfo info = {};
+    std::string o;
+    char line[512];
     if (!number) {
-        std::fprintf(stderr, "ztsa: the font could not be registered\n");
+        std::fprintf(stderr, "ztsa font: the font could not be registered\n");
         status = 2;
-    } else if (!font || !ztp::gdi::GetFontInfo(font, &info)) {
-        std::fprintf(stderr, "ztsa: no face could be found for '%s'\n", face);
+    } else if (!font) {
+        std::fprintf(stderr, "ztsa font: no face could be found for '%s'\n", face);
         status = 1;
     } else {
         // With an empty name nothing is registered and the request falls back to font 1.
         if (!t->ZTSAGetFontName(t, number - 1, registered)) std::strcpy(registered, "?");
         ZTHDC dc = t->GetDC(t, nullptr);
-        t->SelectObject(t, dc, font);
+        ZTHGDIOBJ old = t->SelectObject(t, dc, font);
         char realised[LF_FACESIZE] = "";
         TEXTMETRICA tm = {};
         t->GetTextFace(t, dc, LF_FACESIZE, realised);
         t->GetTextMetrics(t, dc, &tm);
-        std::printf("registered  %s (font %d)\n", registered, number);
-        std::printf("face        %s", realised);
-        if (std::strcmp(realised, info.family)) std::printf(" (drawn with %s)", info.family);
-        std::printf("\n");
-        std::printf("file        %s", info.file);
-        if (info.index) std::printf(" (face %d)", info.index);
-        std::printf("\n");
-        std::printf("size        %ld, record height %ld (logical units of a 96 DPI context: "
-                    "an em of %.2f pixels)\n",
-                    size, size * -20, info.ppemX64 / 64.0);
-        std::printf("style      %s%s%s\n", style & FONT_STYLE_BOLD ? " bold" : "",
-                    style & FONT_STYLE_ITALIC ? " italic" : "", style ? "" : " regular");
-        std::printf("charset     %d\n", tm.tmCharSet);
-        std::printf("height      %d (ascent %d, descent %d)\n", tm.tmHeight, tm.tmAscent,
-                    tm.tmDescent);
-        std::printf("leading     internal %d, external %d\n", tm.tmInternalLeading,
-                    tm.tmExternalLeading);
-        std::printf("widths      average %d, maximum %d\n", tm.tmAveCharWidth,
-                    tm.tmMaxCharWidth);
-        std::printf("weight      %d%s%s%s\n", tm.tmWeight, tm.tmItalic ? ", italic" : "",
-                    tm.tmUnderlined ? ", underlined" : "", tm.tmStruckOut ? ", struck out" : "");
-        std::printf("characters  first %d, last %d, default %d, break %d\n", tm.tmFirstChar,
-                    tm.tmLastChar, tm.tmDefaultChar, tm.tmBreakChar);
-        std::printf("pitch       0x%02X (%s pitch, %s%s)\n", tm.tmPitchAndFamily,
-                    tm.tmPitchAndFamily & 1 ? "variable" : "fixed",
-                    tm.tmPitchAndFamily & 4 ? "TrueType, " : "", FamilyName(tm.tmPitchAndFamily));
+        std::string file = FontFile(realised, tm.tmWeight, tm.tmItalic != 0);
+        std::snprintf(line, sizeof line, "registered  %s (font %d)\n", registered, number);
+        o += line;
+        std::snprintf(line, sizeof line, "face        %s\n", realised);
+        o += line;
+        std::snprintf(line, sizeof line, "file        %s\n", file.empty() ? "(fontconfig gives none)" : file.c_str());
+        o += line;
+        std::snprintf(line, sizeof line, "size        %ld, record height %ld (logical units of a 96 DPI context)\n",
+                      size, size * -20);
+        o += line;
+        std::snprintf(line, sizeof line, "style      %s%s%s\n", style & FONT_STYLE_BOLD ? " bold" : "",
+                      style & FONT_STYLE_ITALIC ? " italic" : "", style ? "" : " regular");
+        o += line;
+        std::snprintf(line, sizeof line, "charset     %d\n", tm.tmCharSet);
+        o += line;
+        std::snprintf(line, sizeof line, "height      %d (ascent %d, descent %d)\n", tm.tmHeight,
+                      tm.tmAscent, tm.tmDescent);
+        o += line;
+        std::snprintf(line, sizeof line, "leading     internal %d, external %d\n", tm.tmInternalLeading,
+                      tm.tmExternalLeading);
+        o += line;
+        std::snprintf(line, sizeof line, "widths      average %d, maximum %d\n", tm.tmAveCharWidth,
+                      tm.tmMaxCharWidth);
+        o += line;
+        std::snprintf(line, sizeof line, "weight      %d%s%s%s\n", tm.tmWeight, tm.tmItalic ? ", italic" : "",
+                      tm.tmUnderlined ? ", underlined" : "", tm.tmStruckOut ? ", struck out" : "");
+        o += line;
+        std::snprintf(line, sizeof line, "characters  first %d, last %d, default %d, break %d\n",
+                      tm.tmFirstChar, tm.tmLastChar, tm.tmDefaultChar, tm.tmBreakChar);
+        o += line;
+        std::snprintf(line, sizeof line, "pitch       0x%02X (%s pitch, %s%s)\n", tm.tmPitchAndFamily,
+                      tm.tmPitchAndFamily & 1 ? "variable" : "fixed",
+                      tm.tmPitchAndFamily & 4 ? "TrueType, " : "", FamilyName(tm.tmPitchAndFamily));
+        o += line;
         if (text) {
             ZTSIZE extent = {};
-            if (t->GetTextExtentPoint32(t, dc, text, static_cast<int32_t>(std::strlen(text)),
-                                        &extent))
-                std::printf("extent      %d x %d for \"%s\"\n", extent.cx, extent.cy,
-                            Printable(text).c_str());
-            else
+            if (t->GetTextExtentPoint32(t, dc, text, static_cast<int32_t>(std::strlen(text)), &extent)) {
+                std::snprintf(line, sizeof line, "extent      %d x %d for \"", extent.cx, extent.cy);
+                o += line;
+                o += Printable(text) + "\"\n";
+            } else {
                 status = 1;
+            }
         }
+        t->SelectObject(t, dc, old);
         t->ReleaseDC(t, nullptr, dc);
     }
-    ZTSADestroyZAPIServices(t);
-    return status;
+    t->CharsetInUse = savedCharset;
+    return Emit(o) ? status : 2;
 }
 
 } // namespace ztsa

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
-#include "text.h"
-#include "ztutil.h"
+#include <getopt.h>
+
+#include "host.h"
 
 namespace ztsa {
 
@@ -55,68 +55,77 @@ const char *const kStyleNames[36] = {
     "Hangul letters",
 };
 
-int NumberUsage() {
-    std::fprintf(stderr, "usage: ztsa number --style N VALUE... | ztsa number --all VALUE\n");
-    return 2;
-}
+const char kUsage[] =
+    "usage: ztsa number --style N VALUE...\n"
+    "       ztsa number --all VALUE\n"
+    "\n"
+    "Formats each VALUE (a 32-bit integer) in style N (1-35; any other: plain decimal), or one\n"
+    "VALUE in every style with the CharsetId its text is in. Texts are printed in UTF-8.\n"
+    "  --style N   the style\n"
+    "  --all       every style\n"
+    "  --help      this text\n";
 
 } // namespace
 
-// The table for the locale commands; null (with a message) when it cannot be made.
-ZAPIServices *MakeLocaleTable(const Options &o) {
-    ZAPIServices *t = ZTSACreateZAPIServices(nullptr, 0, o.moduleDir.c_str(),
-                                             o.formatsFile.empty() ? nullptr : o.formatsFile.c_str());
-    if (!t)
-        std::fprintf(stderr, "ztsa: cannot create a services table over '%s' (is jxad.dll there?)\n",
-                     o.moduleDir.c_str());
-    return t;
-}
-
-int CmdNumber(const Options &o, int argc, char **argv) {
-    bool all = false;
+int CmdNumber(Host &host, int argc, char **argv) {
+    static const option kOptions[] = {
+        {"style", required_argument, nullptr, 's'},
+        {"all", no_argument, nullptr, 'a'},
+        {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0},
+    };
+    std::vector<std::string> keep;
+    NegativeNumbersAsOperands(argc, argv, ",style,", keep);
+    bool all = false, haveStyle = false;
     int32_t style = 0;
-    bool haveStyle = false;
-    std::vector<int32_t> values;
-    for (int i = 0; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--all")) {
-            all = true;
-        } else if (!std::strcmp(argv[i], "--style") && i + 1 < argc) {
-            if (!ParseInt(argv[++i], INT32_MIN, INT32_MAX, style)) {
-                std::fprintf(stderr, "ztsa: bad style '%s'\n", argv[i]);
-                return 2;
-            }
+    int c;
+    while ((c = getopt_long(argc, argv, "h", kOptions, nullptr)) != -1) {
+        switch (c) {
+        case 's':
+            if (!ParseInt(optarg, INT32_MIN, INT32_MAX, style))
+                return UsageError("number", kUsage, "--style wants a whole number");
             haveStyle = true;
-        } else {
-            int32_t v;
-            if (!ParseInt(argv[i], INT32_MIN, INT32_MAX, v)) {
-                std::fprintf(stderr, "ztsa: '%s' is not a 32-bit integer\n", argv[i]);
-                return 2;
-            }
-            values.push_back(v);
+            break;
+        case 'a': all = true; break;
+        case 'h': return Help(kUsage);
+        default: return UsageError("number", kUsage);
         }
     }
-    if (all == haveStyle || values.empty() || (all && values.size() != 1)) return NumberUsage();
+    std::vector<int32_t> values;
+    for (int i = optind; i < argc; ++i) {
+        int32_t v;
+        if (!ParseInt(argv[i], INT32_MIN, INT32_MAX, v)) {
+            std::fprintf(stderr, "ztsa number: '%s' is not a 32-bit integer\n", argv[i]);
+            return 2;
+        }
+        values.push_back(v);
+    }
+    if (all == haveStyle || values.empty() || (all && values.size() != 1))
+        return UsageError("number", kUsage);
 
-    ZAPIServices *t = MakeLocaleTable(o);
+    ZAPIServices *t = host.Table();
     if (!t) return 2;
     // The longest text of any style, with its terminator, is 256 bytes.
     char buf[256];
     int32_t charset = 0;
+    std::string o;
     if (all) {
-        std::printf("style  charset  %-33s  text\n", "form");
+        char line[128];
+        std::snprintf(line, sizeof line, "style  charset  %-33s  text\n", "form");
+        o += line;
         for (int32_t s = 0; s <= 35; ++s) {
             t->FormatNumber(t, buf, values[0], s, &charset);
-            std::printf("%5d  %7d  %-33s  %s\n", s, charset, kStyleNames[s],
-                        LocaleTextToUtf8(t, buf, charset).c_str());
+            std::snprintf(line, sizeof line, "%5d  %7d  %-33s  ", s, charset, kStyleNames[s]);
+            o += line;
+            o += CharsetTextToUtf8(t, buf, std::strlen(buf), charset) + "\n";
         }
     } else {
         for (int32_t v : values) {
             t->FormatNumber(t, buf, v, style, &charset);
-            std::printf("%s\n", LocaleTextToUtf8(t, buf, charset).c_str());
+            o += CharsetTextToUtf8(t, buf, std::strlen(buf), charset) + "\n";
         }
     }
-    ZTSADestroyZAPIServices(t);
-    return 0;
+    return Emit(o) ? 0 : 2;
 }
 
 } // namespace ztsa

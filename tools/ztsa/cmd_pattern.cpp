@@ -1,8 +1,14 @@
 // ztsa pattern: draws fill patterns as PNG pictures, one pattern tiled over 64 x 64 pixels or
-// every pattern of the tables on a labelled contact sheet. The bitmaps come from
-// ZTSAGetPatternDIB and are painted by the platform's pattern brush, as a filter's would be.
+// every pattern of the library on a labelled contact sheet. The bitmaps come from
+// ZTSAGetPatternDIB and are tiled here from their published 8 x 8 bitmap layout, as a device
+// paints a pattern brush: aligned to the picture's origin.
+#include <dlfcn.h>
 #include <png.h>
 
+#include <csetjmp>
+#include <type_traits>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -10,17 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
-#include "graphics/tiles.h"
-#include "platform/gdi/brush.h"
-#include "platform/gdi/raster.h"
-#include "ztutil.h"
+#include <getopt.h>
+
+#include "host.h"
 
 namespace ztsa {
 
 namespace {
-
-namespace gdi = ztp::gdi;
 
 constexpr int kPictureSide = 64; // pattern pixels of a single-pattern picture
 constexpr int kPictureScale = 8; // screen pixels per pattern pixel
@@ -39,7 +41,6 @@ public:
     }
     int width() const { return w_; }
     int height() const { return h_; }
-    gdi::Raster raster() { return {px_.data(), w_, h_, w_ * 3}; }
 
     void Set(int x, int y, uint32_t c) {
         if (x < 0 || y < 0 || x >= w_ || y >= h_) return;
@@ -76,36 +77,78 @@ private:
     std::vector<uint8_t> px_;
 };
 
+// libpng, reached at run time: only `ztsa pattern` writes pictures, so no other command loads it.
+struct Png {
+    void *lib = nullptr;
+    decltype(&png_create_write_struct) create_write_struct;
+    decltype(&png_create_info_struct) create_info_struct;
+    decltype(&png_destroy_write_struct) destroy_write_struct;
+    decltype(&png_set_longjmp_fn) set_longjmp_fn;
+    decltype(&png_init_io) init_io;
+    decltype(&png_set_IHDR) set_IHDR;
+    decltype(&png_write_info) write_info;
+    decltype(&png_write_image) write_image;
+    decltype(&png_write_end) write_end;
+
+    bool Load() {
+        lib = dlopen("libpng16.so.16", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) return false;
+        bool ok = true;
+        auto get = [&](auto &fn, const char *name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+            ok = ok && fn;
+        };
+        get(create_write_struct, "png_create_write_struct");
+        get(create_info_struct, "png_create_info_struct");
+        get(destroy_write_struct, "png_destroy_write_struct");
+        get(set_longjmp_fn, "png_set_longjmp_fn");
+        get(init_io, "png_init_io");
+        get(set_IHDR, "png_set_IHDR");
+        get(write_info, "png_write_info");
+        get(write_image, "png_write_image");
+        get(write_end, "png_write_end");
+        return ok;
+    }
+    ~Png() {
+        if (lib) dlclose(lib);
+    }
+};
+
 bool Picture::WritePng(const std::string &path, std::string *error) const {
+    Png lib;
+    if (!lib.Load()) {
+        *error = "cannot write '" + path + "': libpng16.so.16 is not available";
+        return false;
+    }
     std::FILE *f = std::fopen(path.c_str(), "wb");
     if (!f) {
         *error = "cannot write '" + path + "': " + std::strerror(errno);
         return false;
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    png_structp png = lib.create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? lib.create_info_struct(png) : nullptr;
     if (!png || !info) {
-        png_destroy_write_struct(&png, nullptr);
+        lib.destroy_write_struct(&png, nullptr);
         std::fclose(f);
         *error = "out of memory";
         return false;
     }
     std::vector<png_bytep> rows(h_);
     for (int y = 0; y < h_; ++y) rows[y] = const_cast<png_bytep>(&px_[size_t(y) * w_ * 3]);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
+    if (setjmp(*lib.set_longjmp_fn(png, longjmp, sizeof(jmp_buf)))) {
+        lib.destroy_write_struct(&png, &info);
         std::fclose(f);
         std::remove(path.c_str()); // no half-written picture left behind
         *error = "cannot write '" + path + "': PNG encoding failed";
         return false;
     }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, png_uint_32(w_), png_uint_32(h_), 8, PNG_COLOR_TYPE_RGB,
+    lib.init_io(png, f);
+    lib.set_IHDR(png, info, png_uint_32(w_), png_uint_32(h_), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    png_write_image(png, rows.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
+    lib.write_info(png, info);
+    lib.write_image(png, rows.data());
+    lib.write_end(png, nullptr);
+    lib.destroy_write_struct(&png, &info);
     if (std::fclose(f) != 0) {
         std::remove(path.c_str());
         *error = "cannot write '" + path + "': " + std::strerror(errno);
@@ -175,16 +218,24 @@ void DrawText(Picture &p, int x, int y, const std::string &s, int scale, uint32_
 
 // ---- Patterns ----
 
-// Paints the fill's pattern over a w x h picture through the platform's pattern brush, aligned to
-// the picture's origin. False when the type has no pattern (or the brush could not be made).
+// Paints the fill's pattern over the picture, aligned to the picture's origin. False when the
+// type has no pattern.
 bool PaintPattern(FillSpec *fill, Picture &out) {
     uint8_t dib[PATTERN_DIB_SIZE];
     if (!ZTSAGetPatternDIB(nullptr, fill, dib)) return false;
-    ZTHBRUSH brush = gdi::CreateDIBPatternBrushPt(dib, gdi::kDibRgbColors);
-    if (!brush) return false;
-    bool ok = gdi::FillRect(out.raster(), {0, 0, out.width(), out.height()}, brush) == 1;
-    gdi::DeleteObject(brush);
-    return ok;
+    // A 40-byte header (bits per pixel at 14), two colour entries (blue, green, red, 0), then
+    // eight rows bottom first: one byte per pixel, or one bit per pixel in 4-byte rows.
+    int bits = dib[14] | dib[15] << 8;
+    uint32_t colours[2];
+    for (int k = 0; k < 2; ++k) colours[k] = Rgb(dib[40 + 4 * k + 2], dib[40 + 4 * k + 1], dib[40 + 4 * k]);
+    const uint8_t *pixels = dib + 48;
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x) {
+            int row = 7 - y % 8, col = x % 8;
+            int bit = bits == 1 ? (pixels[row * 4] >> (7 - col)) & 1 : pixels[row * 8 + col] & 1;
+            out.Set(x, y, colours[bit]);
+        }
+    return true;
 }
 
 std::string Hex6(uint32_t colorref) { // as RRGGBB, the way people write colours
@@ -192,16 +243,6 @@ std::string Hex6(uint32_t colorref) { // as RRGGBB, the way people write colours
     std::snprintf(buf, sizeof buf, "%02X%02X%02X", colorref & 0xFF, (colorref >> 8) & 0xFF,
                   (colorref >> 16) & 0xFF);
     return buf;
-}
-
-bool ParseInt(const char *s, int32_t *out) {
-    if (!s || !*s) return false;
-    char *end = nullptr;
-    errno = 0;
-    long long v = std::strtoll(s, &end, 10);
-    if (*end || errno || v < INT32_MIN || v > INT32_MAX) return false;
-    *out = int32_t(v);
-    return true;
 }
 
 bool ParseHex6(const std::string &s, uint32_t *colorref) {
@@ -220,18 +261,25 @@ bool ParseColors(const char *arg, uint32_t *c0, uint32_t *c1) {
            ParseHex6(s.substr(comma + 1), c1);
 }
 
+// The bits per pixel of a type's bitmap: the hatch tiles have 8, the one-bit tiles 1.
 const char *KindOf(int32_t type) {
     if (type == 0) return "shading";
-    if (type >= zt::tiles::kHatchFirst && type <= zt::tiles::kHatchLast) return "hatch";
-    return "one-bit";
+    FillSpec f{type, 0, 0, 0xFFFFFF};
+    uint8_t dib[PATTERN_DIB_SIZE];
+    return ZTSAGetPatternDIB(nullptr, &f, dib) && dib[14] == 1 ? "one-bit" : "hatch";
 }
 
-int Usage() {
-    std::fprintf(
-        stderr, "usage: ztsa pattern TYPE [--percent P] [--colors RRGGBB,RRGGBB] [--out FILE.png]\n"
-                "       ztsa pattern --sheet FILE.png\n");
-    return 2;
-}
+const char kUsage[] =
+    "usage: ztsa pattern TYPE [--percent P] [--colors RRGGBB,RRGGBB] [--out FILE.png]\n"
+    "       ztsa pattern --sheet FILE.png\n"
+    "\n"
+    "Draws a fill pattern as a filter gets it (the bitmap of ZTSAGetPatternDIB), tiled over\n"
+    "64 x 64 pixels and enlarged to 512 x 512: TYPE 0 is a shading chosen by --percent, 1-34\n"
+    "hatch tiles, 1001-1073 one-bit tiles. --colors gives colour 0 (where a tile bit is 0) and\n"
+    "colour 1; the picture goes to --out, else pattern-TYPE.png. --sheet draws every pattern on one labelled contact sheet.\n"
+    "  --help   this text\n"
+    "\n"
+    "Exit status: 0, 1 when TYPE has no pattern, 2 usage error or write error.\n";
 
 // ---- ztsa pattern TYPE ----
 
@@ -293,29 +341,46 @@ struct Section {
     std::vector<Swatch> swatches;
 };
 
+// The sections of the sheet, found by asking the library: a shading swatch wherever the tile
+// changes with the percentage, a grey wherever the default-coloured shading's grey changes, and
+// every type that has a bitmap, split by its bits per pixel.
 std::vector<Section> SheetSections() {
-    using namespace zt::tiles;
     std::vector<Section> sections;
     Section shading{"SHADING - TYPE 0 BY PERCENTAGE", {}};
-    for (const ShadingRow &r : kShading) {
-        int32_t p = r.atLeast == INT32_MIN ? 0 : r.atLeast;
-        shading.swatches.push_back({{0, p, kInk, kPaper}, std::to_string(p) + "%", ""});
-    }
-    sections.push_back(shading);
     Section greys{"TYPE 0 IN BLACK ON WHITE - DRAWN AS SOLID GREY", {}};
-    for (const GreyRow &r : kGreys) {
-        int32_t p = r.atLeast == INT32_MIN ? 0 : r.atLeast;
-        greys.swatches.push_back(
-            {{0, p, 0x000000, 0xFFFFFF}, std::to_string(p) + "%", Hex6(r.grey)});
+    uint8_t last[PATTERN_DIB_SIZE] = {}, dib[PATTERN_DIB_SIZE];
+    uint32_t lastGrey = 0xFFFFFFFFu;
+    for (int32_t p = 0; p <= 100; ++p) {
+        FillSpec f{0, p, kInk, kPaper};
+        if (ZTSAGetPatternDIB(nullptr, &f, dib) && (p == 0 || std::memcmp(dib, last, sizeof dib))) {
+            shading.swatches.push_back({{0, p, kInk, kPaper}, std::to_string(p) + "%", ""});
+            std::memcpy(last, dib, sizeof dib);
+        }
+        FillSpec g{0, p, 0x000000, 0xFFFFFF};
+        if (ZTSAGetPatternDIB(nullptr, &g, dib) && g.color0 != lastGrey) {
+            greys.swatches.push_back({{0, p, 0x000000, 0xFFFFFF}, std::to_string(p) + "%", Hex6(g.color0)});
+            lastGrey = g.color0;
+        }
     }
+    std::reverse(shading.swatches.begin(), shading.swatches.end());
+    std::reverse(greys.swatches.begin(), greys.swatches.end());
+    sections.push_back(shading);
     sections.push_back(greys);
-    Section hatch{"HATCH - TYPES 1-34", {}};
-    for (int32_t t = kHatchFirst; t <= kHatchLast; ++t)
-        hatch.swatches.push_back({{t, 0, kInk, kPaper}, std::to_string(t), ""});
+    Section hatch{"", {}}, oneBit{"", {}};
+    int32_t hatchRange[2] = {0, 0}, oneBitRange[2] = {0, 0};
+    for (int32_t t = 1; t <= 2000; ++t) {
+        FillSpec f{t, 0, kInk, kPaper};
+        if (!ZTSAGetPatternDIB(nullptr, &f, dib)) continue;
+        bool one = dib[14] == 1;
+        Section &s = one ? oneBit : hatch;
+        int32_t *range = one ? oneBitRange : hatchRange;
+        if (!range[0]) range[0] = t;
+        range[1] = t;
+        s.swatches.push_back({{t, 0, kInk, kPaper}, std::to_string(t), ""});
+    }
+    hatch.title = "HATCH - TYPES " + std::to_string(hatchRange[0]) + "-" + std::to_string(hatchRange[1]);
+    oneBit.title = "ONE-BIT - TYPES " + std::to_string(oneBitRange[0]) + "-" + std::to_string(oneBitRange[1]);
     sections.push_back(hatch);
-    Section oneBit{"ONE-BIT - TYPES 1001-1073", {}};
-    for (int32_t t = kOneBitFirst; t <= kOneBitLast; ++t)
-        oneBit.swatches.push_back({{t, 0, kInk, kPaper}, std::to_string(t), ""});
     sections.push_back(oneBit);
     return sections;
 }
@@ -376,40 +441,49 @@ int DrawSheet(const std::string &out) {
 
 } // namespace
 
-int CmdPattern(const Options &, int argc, char **argv) {
+int CmdPattern(Host &, int argc, char **argv) {
+    static const option kOptions[] = {
+        {"sheet", required_argument, nullptr, 'S'},
+        {"out", required_argument, nullptr, 'o'},
+        {"percent", required_argument, nullptr, 'p'},
+        {"colors", required_argument, nullptr, 'c'},
+        {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0},
+    };
+    std::vector<std::string> keep;
+    NegativeNumbersAsOperands(argc, argv, ",percent,sheet,out,colors,", keep);
     std::string sheet, out;
-    bool haveType = false, havePercent = false;
     FillSpec fill{0, 50, 0x000000, 0xFFFFFF};
-    for (int i = 0; i < argc; ++i) {
-        const char *a = argv[i];
-        const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (!std::strcmp(a, "--sheet") && value) {
-            sheet = argv[++i];
-        } else if (!std::strcmp(a, "--out") && value) {
-            out = argv[++i];
-        } else if (!std::strcmp(a, "--percent") && value) {
-            if (!ParseInt(argv[++i], &fill.percent)) {
-                std::fprintf(stderr, "ztsa: --percent needs a whole number, not '%s'\n", argv[i]);
+    bool havePercent = false;
+    int c;
+    while ((c = getopt_long(argc, argv, "h", kOptions, nullptr)) != -1) {
+        switch (c) {
+        case 'S': sheet = optarg; break;
+        case 'o': out = optarg; break;
+        case 'p':
+            if (!ParseInt(optarg, INT32_MIN, INT32_MAX, fill.percent)) {
+                std::fprintf(stderr, "ztsa pattern: --percent needs a whole number, not '%s'\n", optarg);
                 return 2;
             }
             havePercent = true;
-        } else if (!std::strcmp(a, "--colors") && value) {
-            if (!ParseColors(argv[++i], &fill.color0, &fill.color1)) {
-                std::fprintf(stderr, "ztsa: --colors needs RRGGBB,RRGGBB, not '%s'\n", argv[i]);
+            break;
+        case 'c':
+            if (!ParseColors(optarg, &fill.color0, &fill.color1)) {
+                std::fprintf(stderr, "ztsa pattern: --colors needs RRGGBB,RRGGBB, not '%s'\n", optarg);
                 return 2;
             }
-        } else if (a[0] != '-' || (a[1] >= '0' && a[1] <= '9')) {
-            if (haveType || !ParseInt(a, &fill.type)) return Usage();
-            haveType = true;
-        } else {
-            return Usage();
+            break;
+        case 'h': return Help(kUsage);
+        default: return UsageError("pattern", kUsage);
         }
     }
+    int operands = argc - optind;
     if (!sheet.empty()) {
-        if (haveType || !out.empty() || havePercent) return Usage();
+        if (operands || !out.empty() || havePercent) return UsageError("pattern", kUsage);
         return DrawSheet(sheet);
     }
-    if (!haveType) return Usage();
+    if (operands != 1 || !ParseInt(argv[optind], INT32_MIN, INT32_MAX, fill.type))
+        return UsageError("pattern", kUsage);
     if (out.empty()) out = "pattern-" + std::to_string(fill.type) + ".png";
     return DrawOne(fill, out);
 }

@@ -18,6 +18,11 @@ int gContext = 0;
 
 char *Copy(const char *s) {
     size_t n = std::strlen(s) + 1;
+    if (gConfig.textsUtf16) {
+        n = 0;
+        while (s[n] || s[n + 1]) n += 2;
+        n += 2;
+    }
     char *p = static_cast<char *>(std::malloc(n));
     std::memcpy(p, s, n);
     ++gLive;
@@ -70,6 +75,16 @@ int32_t ZT_CALL Charset(void *context) {
     gLog += "charset ";
     return gConfig.charset;
 }
+int32_t ZT_CALL UserProperty(void *context, int32_t index, PropertyEntry *entry) {
+    if (index < 3 || index + 1 == gConfig.userCount) gLog += "user" + std::to_string(index) + " ";
+    if (gConfig.neverEnds) {
+        entry->type = 4; // no type the list takes: skipped, and asked again
+        return 1;
+    }
+    if (index < 0 || index >= gConfig.userCount) return 0;
+    *entry = gConfig.user[index];
+    return 1;
+}
 
 } // namespace
 
@@ -81,11 +96,13 @@ EXPORT void ZT_CALL zt_ordinal_17(ReaderInterface *r) {
 EXPORT void ZT_CALL zt_ordinal_18(ReaderInterface *r) {
 #endif
     gLog += "entry ";
-    r->Create = Create;
-    r->Close = Close;
-    r->Open = Open;
-    r->Summary = Summary;
+    int null = gConfig.nullSlots;
+    r->Create = null & FAKE_NULL_CREATE ? nullptr : Create;
+    r->Close = null & FAKE_NULL_CLOSE ? nullptr : Close;
+    r->Open = null & FAKE_NULL_OPEN ? nullptr : Open;
+    r->Summary = null & FAKE_NULL_SUMMARY ? nullptr : Summary;
     r->Charset = gConfig.charsetNull ? nullptr : Charset;
+    r->UserProperty = gConfig.withUser ? UserProperty : nullptr;
 }
 
 EXPORT void TestReaderSet(const FakeReaderConfig *c) {

@@ -1,0 +1,10 @@
+// Fuzzes the HTML summary reader of "zthtmsa.dll" (character-set choice and libxml2's parse of the head) through its reader interface, its library linked in: the fuzzer's bytes are the
+// document. Every run must end cleanly, and every opened document must give a summary whose
+// texts are terminated UTF-16LE and release cleanly (see fuzz_summaries.h).
+#include "fuzz/fuzz_summaries.h"
+#include "modules/zthtmsa/html_summary.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    fuzzsum::RunReader(zthtm::FillReaderInterface, data, size);
+    return 0;
+}
