@@ -1,11 +1,12 @@
 # Shared by the whole-process comparisons in bench/*.sh (sourced, not run): finds the build,
 # times two commands in turn in the same run and prints one row of a Markdown table with the
-# ratio. hyperfine (Debian package "hyperfine") is used when it is there; otherwise each command
-# runs a fixed number of times under a shell loop and the mean is taken.
+# ratio. hyperfine (Debian package "hyperfine") is used when it is there, and the median of its
+# runs taken (the machine may be shared); otherwise each command runs a fixed number of times
+# under a shell loop and the mean is taken.
 #
 #   compare WHAT RUNS "LIBRARY COMMAND" "PEER COMMAND"
 #
-# prints "| WHAT | library mean | peer mean | peer / library |", where a ratio above 1 means
+# prints "| WHAT | library time | peer time | peer / library |", where a ratio above 1 means
 # the library's command is that many times faster. Commands are run by bash with their output
 # thrown away; each gets a few warm-up runs first.
 
@@ -26,8 +27,8 @@ ZT="$ZTSA --modules $MODULES"
 # Debian's interpreter, which has python3-olefile.
 PY="${PY:-/usr/bin/python3}"
 
-# Mean wall time in seconds of one command, to stdout.
-mean_time() {
+# Wall time in seconds of one command (median of the runs), to stdout.
+run_time() {
   local runs="$1" cmd="$2"
   if command -v hyperfine > /dev/null; then
     local json
@@ -35,7 +36,7 @@ mean_time() {
     hyperfine --style none --warmup 3 --runs "$runs" --output null --ignore-failure \
       --export-json "$json" \
       "$cmd" > /dev/null 2>&1 || { rm -f "$json"; echo "nan"; return; }
-    "$PY" -c 'import json,sys; print(json.load(open(sys.argv[1]))["results"][0]["mean"])' "$json"
+    "$PY" -c 'import json,sys; print(json.load(open(sys.argv[1]))["results"][0]["median"])' "$json"
     rm -f "$json"
   else
     local i start end
@@ -50,8 +51,8 @@ mean_time() {
 compare() {
   local what="$1" runs="$2" lib="$3" peer="$4"
   local a b
-  a="$(mean_time "$runs" "$lib")"
-  b="$(mean_time "$runs" "$peer")"
+  a="$(run_time "$runs" "$lib")"
+  b="$(run_time "$runs" "$peer")"
   "$PY" - "$what" "$a" "$b" <<'EOF'
 import sys
 what, a, b = sys.argv[1], float(sys.argv[2]), float(sys.argv[3])
