@@ -322,7 +322,7 @@ bool Fill(Text &out, const char *tmpl, const Args &args) {
 
 // ---- Pattern expansion ----------------------------------------------------------------------
 
-// Copies len bytes (at most 63, a locale text) with moves of 8, 4 or 1 bytes that may overlap.
+// Copies len bytes (at most 63, a locale text) with moves of 8, 4, 2 or 1 bytes that may overlap.
 inline void CopySmall(char *d, const char *s, size_t len) {
     if (len >= 8) {
         size_t i = 0;
@@ -331,8 +331,11 @@ inline void CopySmall(char *d, const char *s, size_t len) {
     } else if (len >= 4) {
         std::memcpy(d, s, 4);
         std::memcpy(d + len - 4, s + len - 4, 4);
-    } else {
-        for (size_t i = 0; i < len; ++i) d[i] = s[i];
+    } else if (len >= 2) {
+        std::memcpy(d, s, 2);
+        std::memcpy(d + len - 2, s + len - 2, 2);
+    } else if (len == 1) {
+        d[0] = s[0];
     }
 }
 
