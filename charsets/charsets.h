@@ -50,6 +50,8 @@ const uint8_t *TranslationPage(ZAPIServices *t, int32_t charsetId, bool fromUnic
 // cannot be had now (it is asked for again later), there is no memory for it, or the table has
 // fewer than 32 pages (too few to gain from it).
 const uint16_t *FlatTable(ZAPIServices *t, int32_t charsetId, bool fromUnicode);
+// Whether a flat table maps the codes 0x00-0x7F to themselves (kept after its values).
+inline bool FlatAsciiIdentity(const uint16_t *flat) { return flat[65537] != 0; }
 
 // The lead-byte ranges that IsLeadByte consults for a character set, resolved once so that a
 // loop over text can test bytes without choosing the table again. Empty ranges have lo > hi.

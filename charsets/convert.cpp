@@ -79,9 +79,23 @@ int32_t ToUnicodeLoop(Pages &pages, const LeadRanges &lead, const uint8_t *src, 
     bool noLeads = none0 && none1;
     bool asciiHasNoLeads = (none0 || lead.lo0 >= 0x80) && (none1 || lead.lo1 >= 0x80);
     const uint8_t *single = pages.loaded(0);
+    // Long text of a two-byte set: 64 bytes a step through the flat table of the whole table
+    // (made once per table), where the processor has the vector instructions for it.
+    const uint16_t *flat = !none0 && n >= 512 && HasFlatVectors()
+                               ? FlatTable(pages.t, pages.charset, false)
+                               : nullptr;
     int32_t count = 0;
     int32_t i = 0;
     while (i < n) {
+        if (flat && n - i >= 64 && cap - count >= 128) {
+            size_t wrote = 0;
+            size_t done = WidenThroughFlat(flat, lead.lo0, lead.hi0, lead.lo1, lead.hi1, src + i,
+                                           static_cast<size_t>(n - i), dst + count,
+                                           static_cast<size_t>(cap - count), kBigEndian, &wrote);
+            i += static_cast<int32_t>(done);
+            count += static_cast<int32_t>(wrote);
+            if (i >= n) break;
+        }
         if (single && asciiHasNoLeads) {
             int32_t room = (cap - count) / 2;
             size_t len = static_cast<size_t>(n - i < room ? n - i : room);

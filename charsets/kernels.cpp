@@ -46,6 +46,17 @@ constexpr Interleave MakeInterleave() {
 }
 constexpr Interleave kInterleave = MakeInterleave();
 
+// Byte k of a permute by this is byte k + 1 of its operand (the last one byte 0).
+struct NextBytes {
+    alignas(64) uint8_t b[64];
+};
+constexpr NextBytes MakeNext() {
+    NextBytes r{};
+    for (int k = 0; k < 64; ++k) r.b[k] = static_cast<uint8_t>((k + 1) & 63);
+    return r;
+}
+constexpr NextBytes kNext = MakeNext();
+
 bool HasVbmi() {
     return __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
 }
@@ -272,6 +283,92 @@ NarrowThroughFlatVector(const uint16_t *flat, const uint8_t *src, size_t n, uint
     *written = c;
     return i;
 }
+
+// 64 bytes a step, from a character boundary: the lead bytes found by range tests; the trail
+// bytes are those after an odd number of lead bytes in a row (a run of lead bytes alternates
+// lead, trail, lead ..., and the byte after a run of odd length is the last lead's trail); the
+// characters' table indices (lead << 8 | trail, or the byte) squeezed together in order, and
+// their values gathered from the flat table. A lead byte that ends the block waits for the
+// next step.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi2"))) size_t
+WidenThroughFlatVector(const uint16_t *flat, uint32_t lo0, uint32_t hi0, uint32_t lo1,
+                       uint32_t hi1, const uint8_t *src, size_t n, uint8_t *dst, size_t room,
+                       bool bigEndian, size_t *written) {
+    const uint64_t kOdd = 0xAAAAAAAAAAAAAAAAULL, kEven = 0x5555555555555555ULL;
+    const __m512i vlo0 = _mm512_set1_epi8(static_cast<char>(lo0)), vhi0 = _mm512_set1_epi8(static_cast<char>(hi0));
+    const __m512i vlo1 = _mm512_set1_epi8(static_cast<char>(lo1)), vhi1 = _mm512_set1_epi8(static_cast<char>(hi1));
+    const bool two = lo1 <= hi1;
+    const __m512i ffff = _mm512_set1_epi32(0xFFFF), ascii = _mm512_set1_epi32(0x80);
+    const bool identity = FlatAsciiIdentity(flat);
+    const __m512i swap = _mm512_set_epi8(
+        62, 63, 60, 61, 58, 59, 56, 57, 54, 55, 52, 53, 50, 51, 48, 49, 46, 47, 44, 45, 42, 43,
+        40, 41, 38, 39, 36, 37, 34, 35, 32, 33, 30, 31, 28, 29, 26, 27, 24, 25, 22, 23, 20, 21,
+        18, 19, 16, 17, 14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1);
+    const __m512i next = _mm512_load_si512(kNext.b);
+    size_t i = 0, c = 0;
+    while (i + 64 <= n && c + 128 <= room) {
+        __m512i x = _mm512_loadu_si512(src + i);
+        uint64_t lead = _mm512_cmpge_epu8_mask(x, vlo0) & _mm512_cmple_epu8_mask(x, vhi0);
+        if (two) lead |= _mm512_cmpge_epu8_mask(x, vlo1) & _mm512_cmple_epu8_mask(x, vhi1);
+        uint64_t starts = lead & ~(lead << 1);
+        uint64_t evenCarries = lead + (starts & kEven), oddCarries = lead + (starts & kOdd);
+        uint64_t trail = (((lead & ~evenCarries) | (evenCarries & ~lead)) & kOdd) |
+                         (((lead & ~oddCarries) | (oddCarries & ~lead)) & kEven);
+        uint64_t first = ~trail; // the first byte of each character
+        size_t take = 64;
+        if ((first & lead) >> 63) {
+            first &= ~(1ULL << 63); // a lead byte at the end: its character is the next step's
+            take = 63;
+        }
+        // Index of each position: lead << 8 | following byte where it is a lead, else the byte.
+        __m512i following = _mm512_permutexvar_epi8(next, x);
+        // Low and high halves as 16-bit lanes: byte pairs (index low, index high).
+        __m512i idxLo = _mm512_mask_mov_epi8(x, lead, following);          // low byte
+        __m512i idxHi = _mm512_maskz_mov_epi8(lead, x);                    // high byte
+        __m512i w0 = _mm512_unpacklo_epi8(idxLo, idxHi), w1 = _mm512_unpackhi_epi8(idxLo, idxHi);
+        // unpack works within 128-bit lanes: put the 64 words back in position order.
+        __m512i p0 = _mm512_permutex2var_epi64(w0, _mm512_set_epi64(11, 10, 3, 2, 9, 8, 1, 0), w1);
+        __m512i p1 = _mm512_permutex2var_epi64(w0, _mm512_set_epi64(15, 14, 7, 6, 13, 12, 5, 4), w1);
+        __m512i c0 = _mm512_maskz_compress_epi16(static_cast<__mmask32>(first), p0);
+        __m512i c1 = _mm512_maskz_compress_epi16(static_cast<__mmask32>(first >> 32), p1);
+        int n0 = __builtin_popcount(static_cast<uint32_t>(first));
+        int n1 = __builtin_popcount(static_cast<uint32_t>(first >> 32));
+        // The values, 16 at a time; the step is stored only when every one maps.
+        alignas(64) uint16_t idx[64];
+        _mm512_storeu_si512(idx, c0);
+        _mm512_storeu_si512(idx + n0, c1);
+        int count = n0 + n1;
+        bool bad = false;
+        __m256i units[4];
+        for (int k = 0, g = 0; k < count; k += 16, ++g) {
+            int m = count - k < 16 ? count - k : 16;
+            __mmask16 mk = static_cast<__mmask16>((1u << m) - 1);
+            __m512i ix = _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(idx + k)));
+            // Where ASCII maps to itself, an ASCII character's index is its unit: only the
+            // others are gathered, and a group of ASCII is not gathered at all.
+            __mmask16 look = identity ? _mm512_mask_cmpge_epu32_mask(mk, ix, ascii) : mk;
+            __m512i v = ix;
+            if (look) {
+                v = _mm512_and_si512(_mm512_mask_i32gather_epi32(ix, look, ix, flat, 2), ffff);
+                bad |= _mm512_mask_cmpeq_epi32_mask(look, v, ffff) != 0;
+            }
+            units[g] = _mm512_cvtepi32_epi16(v);
+            if (bigEndian)
+                units[g] = _mm512_castsi512_si256(_mm512_shuffle_epi8(_mm512_castsi256_si512(units[g]), swap));
+        }
+        if (!bad) {
+            for (int k = 0, g = 0; k < count; k += 16, ++g) {
+                int m = count - k < 16 ? count - k : 16;
+                _mm256_mask_storeu_epi16(dst + c + 2 * k, static_cast<__mmask16>((1u << m) - 1), units[g]);
+            }
+        }
+        if (bad) break; // the step is taken again one character at a time
+        c += 2 * static_cast<size_t>(count);
+        i += take;
+    }
+    *written = c;
+    return i;
+}
 #if !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
@@ -282,6 +379,18 @@ size_t NarrowThroughFlat(const uint16_t *flat, const uint8_t *src, size_t n, uin
 #if ZT_KERNELS_X86
     if (n >= 16 && room >= 32 && HasGatherCompress())
         return NarrowThroughFlatVector(flat, src, n, dst, room, bigEndian, written);
+#endif
+    *written = 0;
+    return 0;
+}
+
+size_t WidenThroughFlat(const uint16_t *flat, uint32_t lo0, uint32_t hi0, uint32_t lo1,
+                        uint32_t hi1, const uint8_t *src, size_t n, uint8_t *dst, size_t room,
+                        bool bigEndian, size_t *written) {
+#if ZT_KERNELS_X86
+    if (n >= 64 && room >= 128 && HasGatherCompress() && HasVbmi())
+        return WidenThroughFlatVector(flat, lo0, hi0, lo1, hi1, src, n, dst, room, bigEndian,
+                                      written);
 #endif
     *written = 0;
     return 0;

@@ -44,6 +44,16 @@ size_t NarrowThroughFlat(const uint16_t *flat, const uint8_t *src, size_t n, uin
                          size_t room, bool bigEndian, size_t *written);
 bool HasFlatVectors();
 
+// Bytes of a two-byte set through its flat table to Unicode, 64 bytes a step from a character
+// boundary while the processor has the vector instructions for it (else none): lead bytes are
+// lo0..hi0 and lo1..hi1 (an empty range has lo > hi; the first must not be empty). Stops before
+// a step with an unmapped character; returns the bytes taken (whole characters) and sets
+// *written to the bytes written. A step is taken only while room holds 128 more bytes; nothing
+// past *written is changed.
+size_t WidenThroughFlat(const uint16_t *flat, uint32_t lo0, uint32_t hi0, uint32_t lo1,
+                        uint32_t hi1, const uint8_t *src, size_t n, uint8_t *dst, size_t room,
+                        bool bigEndian, size_t *written);
+
 // The length of the run at the start of p[0..n) of bytes below 0x80 other than the four that
 // HTML reserves (0x22 0x26 0x3C 0x3E).
 size_t AsciiPlainRun(const uint8_t *p, size_t n);

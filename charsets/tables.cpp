@@ -188,7 +188,7 @@ const uint16_t *FlatTable(ZAPIServices *t, int32_t charsetId, bool fromUnicode) 
     if (r->pages[kKeys]) return reinterpret_cast<const uint16_t *>(r->pages[kKeys]);
     // Only a table of many pages gains from it (the two-byte sets have a hundred and more).
     if (Le32(r->header + 28) < 32) return nullptr;
-    // Two bytes of padding: a vector lookup reads 32 bits at the last value.
+    // Two more words: a vector lookup reads 32 bits at the last value, and a flag (below).
     uint8_t *flat = static_cast<uint8_t *>(Alloc(t, 2 * 65536 + 4));
     if (!flat) return nullptr;
     uint16_t *values = reinterpret_cast<uint16_t *>(flat);
@@ -203,7 +203,11 @@ const uint16_t *FlatTable(ZAPIServices *t, int32_t charsetId, bool fromUnicode) 
         if (page) std::memcpy(values + 256 * key, PageValues(page), 512);
         else std::memset(values + 256 * key, 0xFF, 512);
     }
-    std::memset(flat + 2 * 65536, 0, 4);
+    // After the values: a 0, then whether codes 0x00-0x7F map to themselves (FlatAsciiIdentity).
+    bool identity = true;
+    for (uint16_t c = 0; c < 0x80; ++c) identity = identity && values[c] == c;
+    values[65536] = 0;
+    values[65537] = identity ? 1 : 0;
     r->pages[kKeys] = flat;
     return values;
 }

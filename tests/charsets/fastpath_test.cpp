@@ -20,7 +20,7 @@
 
 namespace {
 
-const size_t kLengths[] = {0, 1, 2, 3, 7, 15, 16, 17, 31, 32, 33, 47, 63, 64, 65, 100, 127, 128, 129, 300, 1000};
+const size_t kLengths[] = {0, 1, 2, 3, 7, 15, 16, 17, 31, 32, 33, 47, 63, 64, 65, 100, 127, 128, 129, 300, 513, 1000, 2000};
 
 // The per-code mapping of a set, asked of the library one character at a time (inputs of one
 // or two bytes, which take no run loop).
