@@ -30,5 +30,6 @@ trap 'rm -rf "$corpus"' EXIT
 bash "$here/make_corpus.sh" "$corpus" > /dev/null
 for s in props_compare ztsa_whole_process detect_compare; do
   echo "running $s" >&2
-  "${pin[@]}" bash "$here/$s.sh" "$corpus" > "$out/$s.md" 2>&1 || echo "$s failed" >&2
+  # Not pinned: a command may use several threads, as a user would run it.
+  bash "$here/$s.sh" "$corpus" > "$out/$s.md" 2>&1 || echo "$s failed" >&2
 done
