@@ -183,30 +183,6 @@ int32_t FromUnicodeLoop(Pages &pages, const uint8_t *src, int32_t n, uint8_t *ds
             vals[m] = Lookup(p ? p : pages.get(hi, i, i + 2), lo);
         }
         int32_t k = 0;
-        if (cap - count >= 32) {
-            // Room for two bytes a unit: one- and two-byte codes alternate unpredictably in
-            // text of the two-byte sets, so each code is stored as a 16-bit word (its bytes in
-            // output order) and the count advances by its length, without a branch on it. The
-            // byte stored past a one-byte code is the next code's place; past the last one it
-            // is put back from the copy taken before.
-            uint8_t saved[32];
-            std::memcpy(saved, dst + count, 32);
-            int32_t first = count;
-            bool stray = false;
-            for (; k < m; ++k) {
-                int32_t v = vals[k];
-                if (v < 0) {
-                    if (!dflt) continue;
-                    v = dflt;
-                }
-                uint32_t two = v > 0xFF;
-                uint16_t word = static_cast<uint16_t>(two ? (v >> 8) | (v << 8) : v);
-                std::memcpy(dst + count, &word, 2);
-                count += 1 + static_cast<int32_t>(two);
-                stray = !two;
-            }
-            if (stray) dst[count] = saved[count - first];
-        }
         for (; k < m; ++k) {
             int32_t v = vals[k];
             if (v < 0) {
