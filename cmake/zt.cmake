@@ -40,3 +40,26 @@ function(zt_add_gtest name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 120
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/common/lsan.supp")
 endfunction()
+
+# The SONAME of a library that pkg-config found (pkg_check_modules with PREFIX), read from the
+# very file the link flags resolve to, so that code which loads the library on first use asks
+# the dynamic loader for the version this build was made against. Stored in the cache as OUT.
+function(zt_pkg_soname out prefix name)
+  if(DEFINED CACHE{${out}})
+    return()
+  endif()
+  find_library(${out}_FILE NAMES ${name} HINTS ${${prefix}_LIBRARY_DIRS} NO_CACHE)
+  if(NOT ${out}_FILE)
+    message(FATAL_ERROR "no shared library lib${name} beside what pkg-config names (${prefix})")
+  endif()
+  if(NOT CMAKE_OBJDUMP)
+    message(FATAL_ERROR "objdump is needed to read the SONAME of ${${out}_FILE}")
+  endif()
+  execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${${out}_FILE} OUTPUT_VARIABLE dyn
+    RESULT_VARIABLE rc ERROR_QUIET)
+  if(NOT rc EQUAL 0 OR NOT dyn MATCHES "SONAME +([^ \r\n]+)")
+    message(FATAL_ERROR "${${out}_FILE} has no SONAME")
+  endif()
+  set(${out} ${CMAKE_MATCH_1} CACHE STRING "soname of lib${name}, loaded on first use")
+  message(STATUS "lib${name} is loaded on first use as ${CMAKE_MATCH_1}")
+endfunction()
