@@ -1,5 +1,18 @@
 # Helpers shared by the folders' CMakeLists.txt files.
 
+# How a product of the build (the library, a module, ztsa) links the C++ runtime: with
+# ZT_STATIC_CXX_RUNTIME a private copy, its symbols hidden (--exclude-libs), unless the target
+# sets ZT_SHARED_CXX_RUNTIME because exceptions of a C++ library it links must reach its code
+# through one shared runtime.
+function(zt_cxx_runtime target)
+  if(ZT_STATIC_CXX_RUNTIME)
+    set(private "$<NOT:$<BOOL:$<TARGET_PROPERTY:${target},ZT_SHARED_CXX_RUNTIME>>>")
+    target_link_options(${target} PRIVATE
+      "$<${private}:-static-libstdc++>" "$<${private}:-static-libgcc>"
+      "$<${private}:LINKER:--exclude-libs,ALL>")
+  endif()
+endfunction()
+
 # A module of the system: an ELF shared object with the historical file name (NAME.dll) in the
 # module directory. Modules reach the library only through the services table. Every module made
 # here is also installed into the installed module directory (cmake/install.cmake reads the list).
@@ -11,6 +24,7 @@ function(zt_add_module name)
     LIBRARY_OUTPUT_DIRECTORY ${ZT_MODULE_DIR}
     C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
+  zt_cxx_runtime(${name})
 endfunction()
 
 # A module built only for tests, into testmods/SET/FILE (FILE may differ from the target name,
