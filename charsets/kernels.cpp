@@ -1,6 +1,7 @@
 // The run loops of kernels.h. SSE2 is part of every x86-64 processor, so the ASCII loops use it
 // unconditionally there; the page lookups use AVX-512 VBMI (byte permutes over 128-byte tables)
-// when the processor has it, asked at each call (a load and a test), and a plain loop otherwise.
+// when the processor has it (asked once, then a load and a test at each call), and a plain loop
+// otherwise.
 // Elsewhere every loop is the plain one.
 #include "charsets/kernels.h"
 
@@ -10,6 +11,7 @@
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define ZT_KERNELS_X86 1
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -46,8 +48,22 @@ constexpr Interleave MakeInterleave() {
 }
 constexpr Interleave kInterleave = MakeInterleave();
 
+// Asked of the processor once, on first use. __builtin_cpu_supports would link libgcc's CPU
+// probe, a constructor that runs a dozen CPUIDs (each a trap to the hypervisor on a virtual
+// machine) whenever the library is loaded, also in processes that convert nothing.
 bool HasVbmi() {
-    return __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
+    static const bool have = [] {
+        unsigned a, b, c, d;
+        if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE)) return false;
+        // The system must save what AVX-512 uses: the XMM and YMM registers, the opmasks and
+        // both parts of the ZMM registers.
+        unsigned lo, hi;
+        __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+        if ((lo & 0xE6) != 0xE6) return false;
+        if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+        return (b & bit_AVX512F) && (b & bit_AVX512BW) && (c & bit_AVX512VBMI);
+    }();
+    return have;
 }
 
 // The split byte tables of a page: 64 bytes of the low (or high) bytes per quarter; a permute
