@@ -13,6 +13,10 @@
 #define ZT_KERNELS_X86 1
 #include <cpuid.h>
 #include <immintrin.h>
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define ZT_GLIBC_CPU_FEATURES 1
+#endif
 #endif
 
 namespace zt {
@@ -48,11 +52,16 @@ constexpr Interleave MakeInterleave() {
 }
 constexpr Interleave kInterleave = MakeInterleave();
 
-// Asked of the processor once, on first use. __builtin_cpu_supports would link libgcc's CPU
-// probe, a constructor that runs a dozen CPUIDs (each a trap to the hypervisor on a virtual
-// machine) whenever the library is loaded, also in processes that convert nothing.
+// glibc's loader has already asked the processor (and the system, for the registers it saves)
+// at start-up; reading its answer costs no CPUID, each of which is a trap to the hypervisor on
+// a virtual machine. __builtin_cpu_supports would link libgcc's own probe, a constructor that
+// runs a dozen CPUIDs whenever the library is loaded.
 bool HasVbmi() {
     static const bool have = [] {
+#if ZT_GLIBC_CPU_FEATURES
+        return CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512BW) &&
+               CPU_FEATURE_ACTIVE(AVX512_VBMI);
+#else
         unsigned a, b, c, d;
         if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE)) return false;
         // The system must save what AVX-512 uses: the XMM and YMM registers, the opmasks and
@@ -62,6 +71,7 @@ bool HasVbmi() {
         if ((lo & 0xE6) != 0xE6) return false;
         if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
         return (b & bit_AVX512F) && (b & bit_AVX512BW) && (c & bit_AVX512VBMI);
+#endif
     }();
     return have;
 }

@@ -6,6 +6,10 @@
 #include <cpuid.h>
 #include <immintrin.h>
 #define ZTC_X86 1
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define ZTC_GLIBC_CPU_FEATURES 1
+#endif
 #endif
 
 namespace ztc {
@@ -116,13 +120,18 @@ __attribute__((target("ssse3"))) size_t SmallUnitsSsse3(const void *units, size_
     *o = w;
     return i;
 }
-// One CPUID on first use. __builtin_cpu_supports would link libgcc's CPU probe, a constructor
-// that runs a dozen CPUIDs (each a trap to the hypervisor on a virtual machine) at load time in
-// every shared object linking this file.
+// Asked once, of what glibc's loader found at start-up where it can say (no CPUID, each of
+// which is a trap to the hypervisor on a virtual machine). __builtin_cpu_supports would link
+// libgcc's CPU probe, a constructor that runs a dozen CPUIDs at load time in every shared object
+// linking this file.
 bool HaveSsse3() {
     static const bool have = [] {
+#if ZTC_GLIBC_CPU_FEATURES
+        return CPU_FEATURE_ACTIVE(SSSE3);
+#else
         unsigned a, b, c, d;
         return __get_cpuid(1, &a, &b, &c, &d) && (c & bit_SSSE3) != 0;
+#endif
     }();
     return have;
 }
