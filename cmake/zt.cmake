@@ -1,7 +1,8 @@
 # Helpers shared by the folders' CMakeLists.txt files.
 
 # How a product of the build (the library, a module, ztsa) links the C++ runtime: with
-# ZT_STATIC_CXX_RUNTIME a private copy, its symbols hidden (--exclude-libs), unless the target
+# ZT_STATIC_CXX_RUNTIME a private copy, its symbols hidden (--exclude-libs) and what of it the
+# product never calls left out (--gc-sections), unless the target
 # sets ZT_SHARED_CXX_RUNTIME because exceptions of a C++ library it links must reach its code
 # through one shared runtime.
 function(zt_cxx_runtime target)
@@ -9,7 +10,7 @@ function(zt_cxx_runtime target)
     set(private "$<NOT:$<BOOL:$<TARGET_PROPERTY:${target},ZT_SHARED_CXX_RUNTIME>>>")
     target_link_options(${target} PRIVATE
       "$<${private}:-static-libstdc++>" "$<${private}:-static-libgcc>"
-      "$<${private}:LINKER:--exclude-libs,ALL>")
+      "$<${private}:LINKER:--exclude-libs,ALL>" "$<${private}:LINKER:--gc-sections>")
   endif()
 endfunction()
 
