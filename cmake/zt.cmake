@@ -2,9 +2,8 @@
 
 # How a product of the build (the library, a module, ztsa) links the C++ runtime: with
 # ZT_STATIC_CXX_RUNTIME a private copy, its symbols hidden (--exclude-libs) and what of it the
-# product never calls left out (--gc-sections), unless the target
-# sets ZT_SHARED_CXX_RUNTIME because exceptions of a C++ library it links must reach its code
-# through one shared runtime.
+# product never calls left out (--gc-sections), unless the target sets ZT_SHARED_CXX_RUNTIME
+# because exceptions of a C++ library it links must reach its code through one shared runtime.
 function(zt_cxx_runtime target)
   if(ZT_STATIC_CXX_RUNTIME)
     set(private "$<NOT:$<BOOL:$<TARGET_PROPERTY:${target},ZT_SHARED_CXX_RUNTIME>>>")
