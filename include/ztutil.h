@@ -136,7 +136,10 @@ typedef void *ZTHPALETTE; /* a logical palette */
 #define CHARSET_LMBCS 48  /* "lmbcs": Lotus multi-byte */
 #define CHARSET_COUNT 48   /* CharsetIds 1..48 name a character set with translation tables */
 /* Text that is already 16-bit Unicode, little-endian. As CharsetInUse it makes every text of a
- * property list UTF-16LE ending in a 16-bit zero: the lossless way to read properties. */
+ * property list whose document character set is known UTF-16LE ending in a 16-bit zero: the
+ * lossless way to read properties. A compound file's set is known when GetPropertySetCodePage
+ * gives a CharsetId for it; the texts of one without (no code page, or 65001) stay the stored
+ * bytes, ending in one zero byte. docs/host.md shows how a host tells them apart. */
 #define CHARSET_UNICODE 49
 
 /* LanguageIds: the languages of formatted dates and numbers, 0 meaning none. */

@@ -67,10 +67,17 @@ while read -r f; do
 done <"$work/built-modules"
 [ "$(find "$P/$libdir/ztutil" -mindepth 1 | wc -l)" -eq "$(wc -l <"$work/built-modules")" ] \
   || fail "the installed module directory differs from the build's"
-# Every man page of docs/ is installed (ztsa.1).
+# Every man page of docs/ (ztsa.1) is installed, and is a page of section 1 by its title line.
 for page in "$work"/src/docs/*.1; do
   [ -e "$page" ] || continue
-  [ -s "$P/share/man/man1/$(basename "$page")" ] || fail "man page $(basename "$page") is not installed"
+  name=$(basename "$page" .1)
+  grep -qiE "^\.(TH|Dt)[[:space:]]+\"?$name\"?[[:space:]]+\"?1" "$P/share/man/man1/$name.1" 2>/dev/null \
+    || fail "man page $name.1 is not installed as a page of section 1"
+  # ... and formats without a warning.
+  if command -v groff >/dev/null; then
+    warnings=$(groff -man -Tutf8 -ww -z "$P/share/man/man1/$name.1" 2>&1) \
+      && [ -z "$warnings" ] || fail "man page $name.1 does not format cleanly: $warnings"
+  fi
 done
 # Nothing installed names the checkout, the build tree or the temporary prefix it was installed
 # into: no text file, and no program or module apart from its debugging information.
@@ -142,6 +149,20 @@ rm -rf "$work/host-cmake"
 quiet cmake -S "$work/src/examples" -B "$work/host-cmake" -DCMAKE_PREFIX_PATH="$P"
 quiet cmake --build "$work/host-cmake"
 check_host "find_package host on the moved prefix" "$work/host-cmake/host"
+# The CMake package refuses what would not work: another major version, a tree without its
+# module directory.
+mkdir -p "$work/refuse"
+printf 'cmake_minimum_required(VERSION 3.20)\nproject(refuse NONE)\nfind_package(ztutil %s CONFIG REQUIRED)\n' \
+  "$((major + 1))" >"$work/refuse/CMakeLists.txt"
+! cmake -S "$work/refuse" -B "$work/refuse/b" -DCMAKE_PREFIX_PATH="$P" >>"$log" 2>&1 \
+  || fail "find_package(ztutil $((major + 1))) accepted version $version"
+rm -rf "$work/refuse/b"
+printf 'cmake_minimum_required(VERSION 3.20)\nproject(refuse NONE)\nfind_package(ztutil CONFIG REQUIRED)\n' \
+  >"$work/refuse/CMakeLists.txt"
+mv "$P/$libdir/ztutil" "$P/$libdir/ztutil.away"
+! cmake -S "$work/refuse" -B "$work/refuse/b" -DCMAKE_PREFIX_PATH="$P" >>"$log" 2>&1 \
+  || fail "find_package(ztutil) accepted a tree without its module directory"
+mv "$P/$libdir/ztutil.away" "$P/$libdir/ztutil"
 say "moved prefix: ztsa detect, props and --version, pkg-config and find_package follow it"
 
 # ---- The Debian packages.

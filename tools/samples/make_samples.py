@@ -621,6 +621,10 @@ def write_all(out, files):
 
 
 def main():
+    if len(sys.argv) > 1 and sys.argv[1].startswith("-"):
+        # An option is never a folder to write into.
+        print("usage: make_samples.py [SAMPLES_DIR [FIXTURES_DIR]]", file=sys.stderr)
+        sys.exit(0 if sys.argv[1] in ("-h", "--help") else 2)
     here = os.path.dirname(os.path.abspath(__file__))
     root = os.path.join(here, "..", "..")
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "samples")
