@@ -52,29 +52,43 @@ constexpr Interleave MakeInterleave() {
 }
 constexpr Interleave kInterleave = MakeInterleave();
 
-// glibc's loader has already asked the processor (and the system, for the registers it saves)
-// at start-up; reading its answer costs no CPUID, each of which is a trap to the hypervisor on
-// a virtual machine. __builtin_cpu_supports would link libgcc's own probe, a constructor that
-// runs a dozen CPUIDs whenever the library is loaded.
-bool HasVbmi() {
-    static const bool have = [] {
+// What the vector loops need of the processor, asked once. glibc's loader has already asked the
+// processor (and the system, for the registers it saves) at start-up; reading its answer costs
+// no CPUID, each of which is a trap to the hypervisor on a virtual machine.
+// __builtin_cpu_supports would link libgcc's own probe, a constructor that runs a dozen CPUIDs
+// whenever the library is loaded, also in processes that convert nothing.
+struct VectorUnits {
+    bool vbmi = false;           // AVX-512 F, BW and VBMI
+    bool gatherCompress = false; // AVX-512 F, BW, VL and VBMI2, and BMI2
+};
+
+const VectorUnits &Units() {
+    static const VectorUnits units = [] {
+        VectorUnits u;
 #if ZT_GLIBC_CPU_FEATURES
-        return CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512BW) &&
-               CPU_FEATURE_ACTIVE(AVX512_VBMI);
+        bool base = CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512BW);
+        u.vbmi = base && CPU_FEATURE_ACTIVE(AVX512_VBMI);
+        u.gatherCompress = base && CPU_FEATURE_ACTIVE(AVX512VL) &&
+                           CPU_FEATURE_ACTIVE(AVX512_VBMI2) && CPU_FEATURE_ACTIVE(BMI2);
 #else
         unsigned a, b, c, d;
-        if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE)) return false;
+        if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE)) return u;
         // The system must save what AVX-512 uses: the XMM and YMM registers, the opmasks and
         // both parts of the ZMM registers.
         unsigned lo, hi;
         __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
-        if ((lo & 0xE6) != 0xE6) return false;
-        if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
-        return (b & bit_AVX512F) && (b & bit_AVX512BW) && (c & bit_AVX512VBMI);
+        if ((lo & 0xE6) != 0xE6) return u;
+        if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return u;
+        bool base = (b & bit_AVX512F) && (b & bit_AVX512BW);
+        u.vbmi = base && (c & bit_AVX512VBMI);
+        u.gatherCompress = base && (b & bit_AVX512VL) && (c & bit_AVX512VBMI2) && (b & bit_BMI2);
 #endif
+        return u;
     }();
-    return have;
+    return units;
 }
+
+bool HasVbmi() { return Units().vbmi; }
 
 // The split byte tables of a page: 64 bytes of the low (or high) bytes per quarter; a permute
 // of two quarters looks up 128 codes, bit 7 of the code chooses between the two halves.
@@ -257,11 +271,7 @@ size_t NarrowThroughPages(uint8_t *const *pages, const uint8_t *src, size_t n, u
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-bool HasGatherCompress() {
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi2") &&
-           __builtin_cpu_supports("bmi2");
-}
+bool HasGatherCompress() { return Units().gatherCompress; }
 
 // Sixteen units a step: their values gathered from the flat table, both bytes of every code
 // laid out in order, and the high byte of each one-byte code squeezed out (VBMI2 compress).
