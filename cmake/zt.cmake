@@ -1,15 +1,15 @@
 # Helpers shared by the folders' CMakeLists.txt files.
 
 # How a product of the build (the library, a module, ztsa) links the C++ runtime: with
-# ZT_STATIC_CXX_RUNTIME a private copy, its symbols hidden (--exclude-libs), unless the target
-# sets ZT_SHARED_CXX_RUNTIME because exceptions of a C++ library it links must reach its code
-# through one shared runtime.
+# ZT_STATIC_CXX_RUNTIME a private copy, its symbols hidden (--exclude-libs) and what of it the
+# product never calls left out (--gc-sections), unless the target sets ZT_SHARED_CXX_RUNTIME
+# because exceptions of a C++ library it links must reach its code through one shared runtime.
 function(zt_cxx_runtime target)
   if(ZT_STATIC_CXX_RUNTIME)
     set(private "$<NOT:$<BOOL:$<TARGET_PROPERTY:${target},ZT_SHARED_CXX_RUNTIME>>>")
     target_link_options(${target} PRIVATE
       "$<${private}:-static-libstdc++>" "$<${private}:-static-libgcc>"
-      "$<${private}:LINKER:--exclude-libs,ALL>")
+      "$<${private}:LINKER:--exclude-libs,ALL>" "$<${private}:LINKER:--gc-sections>")
   endif()
 endfunction()
 
@@ -57,11 +57,10 @@ endfunction()
 
 # The SONAME of a library that pkg-config found (pkg_check_modules with PREFIX), read from the
 # very file the link flags resolve to, so that code which loads the library on first use asks
-# the dynamic loader for the version this build was made against. Stored in the cache as OUT.
+# the dynamic loader for the version this build was made against. Read again at each
+# configuration (the system's library may have moved on) and kept in the cache as OUT, where
+# the packaging finds it.
 function(zt_pkg_soname out prefix name)
-  if(DEFINED CACHE{${out}})
-    return()
-  endif()
   find_library(${out}_FILE NAMES ${name} HINTS ${${prefix}_LIBRARY_DIRS} NO_CACHE)
   if(NOT ${out}_FILE)
     message(FATAL_ERROR "no shared library lib${name} beside what pkg-config names (${prefix})")
@@ -74,6 +73,8 @@ function(zt_pkg_soname out prefix name)
   if(NOT rc EQUAL 0 OR NOT dyn MATCHES "SONAME +([^ \r\n]+)")
     message(FATAL_ERROR "${${out}_FILE} has no SONAME")
   endif()
-  set(${out} ${CMAKE_MATCH_1} CACHE STRING "soname of lib${name}, loaded on first use")
-  message(STATUS "lib${name} is loaded on first use as ${CMAKE_MATCH_1}")
+  if(NOT "${${out}}" STREQUAL "${CMAKE_MATCH_1}")
+    message(STATUS "lib${name} is loaded on first use as ${CMAKE_MATCH_1}")
+  endif()
+  set(${out} ${CMAKE_MATCH_1} CACHE INTERNAL "soname of lib${name}, loaded on first use")
 endfunction()
