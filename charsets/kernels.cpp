@@ -1,6 +1,7 @@
 // The run loops of kernels.h. SSE2 is part of every x86-64 processor, so the ASCII loops use it
 // unconditionally there; the page lookups use AVX-512 VBMI (byte permutes over 128-byte tables)
-// when the processor has it, asked at each call (a load and a test), and a plain loop otherwise.
+// when the processor has it (asked once, then a load and a test at each call), and a plain loop
+// otherwise.
 // Elsewhere every loop is the plain one.
 #include "charsets/kernels.h"
 
@@ -10,7 +11,12 @@
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define ZT_KERNELS_X86 1
+#include <cpuid.h>
 #include <immintrin.h>
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define ZT_GLIBC_CPU_FEATURES 1
+#endif
 #endif
 
 namespace zt {
@@ -57,9 +63,43 @@ constexpr NextBytes MakeNext() {
 }
 constexpr NextBytes kNext = MakeNext();
 
-bool HasVbmi() {
-    return __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
+// What the vector loops need of the processor, asked once. glibc's loader has already asked the
+// processor (and the system, for the registers it saves) at start-up; reading its answer costs
+// no CPUID, each of which is a trap to the hypervisor on a virtual machine.
+// __builtin_cpu_supports would link libgcc's own probe, a constructor that runs a dozen CPUIDs
+// whenever the library is loaded, also in processes that convert nothing.
+struct VectorUnits {
+    bool vbmi = false;           // AVX-512 F, BW and VBMI
+    bool gatherCompress = false; // AVX-512 F, BW, VL and VBMI2, and BMI2
+};
+
+const VectorUnits &Units() {
+    static const VectorUnits units = [] {
+        VectorUnits u;
+#if ZT_GLIBC_CPU_FEATURES
+        bool base = CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512BW);
+        u.vbmi = base && CPU_FEATURE_ACTIVE(AVX512_VBMI);
+        u.gatherCompress = base && CPU_FEATURE_ACTIVE(AVX512VL) &&
+                           CPU_FEATURE_ACTIVE(AVX512_VBMI2) && CPU_FEATURE_ACTIVE(BMI2);
+#else
+        unsigned a, b, c, d;
+        if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE)) return u;
+        // The system must save what AVX-512 uses: the XMM and YMM registers, the opmasks and
+        // both parts of the ZMM registers.
+        unsigned lo, hi;
+        __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+        if ((lo & 0xE6) != 0xE6) return u;
+        if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return u;
+        bool base = (b & bit_AVX512F) && (b & bit_AVX512BW);
+        u.vbmi = base && (c & bit_AVX512VBMI);
+        u.gatherCompress = base && (b & bit_AVX512VL) && (c & bit_AVX512VBMI2) && (b & bit_BMI2);
+#endif
+        return u;
+    }();
+    return units;
 }
+
+bool HasVbmi() { return Units().vbmi; }
 
 // The split byte tables of a page: 64 bytes of the low (or high) bytes per quarter; a permute
 // of two quarters looks up 128 codes, bit 7 of the code chooses between the two halves.
@@ -242,11 +282,7 @@ size_t NarrowThroughPages(uint8_t *const *pages, const uint8_t *src, size_t n, u
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-bool HasGatherCompress() {
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi2") &&
-           __builtin_cpu_supports("bmi2");
-}
+bool HasGatherCompress() { return Units().gatherCompress; }
 
 // Sixteen units a step: their values gathered from the flat table, both bytes of every code
 // laid out in order, and the high byte of each one-byte code squeezed out (VBMI2 compress).

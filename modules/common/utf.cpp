@@ -3,8 +3,13 @@
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define ZTC_X86 1
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define ZTC_GLIBC_CPU_FEATURES 1
+#endif
 #endif
 
 namespace ztc {
@@ -65,10 +70,12 @@ inline uint64_t FourUnits(const unsigned char *s, size_t i) {
 // 16-bit lane, and a shuffle chosen by which lanes need two bytes packs them together. Text of
 // one alphabetic script mixes one- and two-byte characters at random, which a loop that branches
 // per character mispredicts; this path does not branch on them at all.
+// Built by the compiler: a table made at load time would cost every process that maps a module
+// linking this file, whether it converts anything or not.
 struct PackTable {
-    alignas(16) uint8_t shuffle[256][16];
-    uint8_t length[256];
-    PackTable() {
+    alignas(16) uint8_t shuffle[256][16] = {};
+    uint8_t length[256] = {};
+    constexpr PackTable() {
         for (int m = 0; m < 256; ++m) {
             int k = 0;
             for (int lane = 0; lane < 8; ++lane) {
@@ -80,7 +87,7 @@ struct PackTable {
         }
     }
 };
-const PackTable kPack;
+constexpr PackTable kPack;
 
 // Converts whole blocks of eight units while they are all below U+0800; returns the units taken
 // and adds the bytes written to *o. The room of three bytes a unit covers each 16-byte store.
@@ -113,18 +120,35 @@ __attribute__((target("ssse3"))) size_t SmallUnitsSsse3(const void *units, size_
     *o = w;
     return i;
 }
-const bool kHaveSsse3 = __builtin_cpu_supports("ssse3");
+// Asked once, of what glibc's loader found at start-up where it can say (no CPUID, each of
+// which is a trap to the hypervisor on a virtual machine). __builtin_cpu_supports would link
+// libgcc's CPU probe, a constructor that runs a dozen CPUIDs at load time in every shared object
+// linking this file.
+bool HaveSsse3() {
+    static const bool have = [] {
+#if ZTC_GLIBC_CPU_FEATURES
+        return CPU_FEATURE_ACTIVE(SSSE3);
+#else
+        unsigned a, b, c, d;
+        return __get_cpuid(1, &a, &b, &c, &d) && (c & bit_SSSE3) != 0;
+#endif
+    }();
+    return have;
+}
 #endif
 
 template <typename Src>
 size_t ToUtf8(const Src *units, size_t n, char *out) {
     size_t o = 0, i = 0;
+#ifdef ZTC_X86
+    const bool ssse3 = n >= 8 && HaveSsse3();
+#endif
     while (i < n) {
 #ifdef ZTC_X86
         // Blocks below U+0800 go eight units at a time; a block with a larger unit is done by
         // the loop below, eight units before the blocks are tried again.
         size_t scalarEnd = n;
-        if (kHaveSsse3 && i + 8 <= n) {
+        if (ssse3 && i + 8 <= n) {
             const void *at = sizeof(Src) == 2 ? static_cast<const void *>(units + i)
                                               : static_cast<const void *>(units + 2 * i);
             size_t taken = SmallUnitsSsse3(at, n - i, out, &o);
