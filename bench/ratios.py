@@ -25,11 +25,18 @@ def main():
         if "error_occurred" in b and b["error_occurred"]:
             groups.setdefault(name.rsplit("/", 1)[0], {})["error"] = b.get("error_message", "")
             continue
+        if "/" not in name:
+            continue
         head, impl = name.rsplit("/", 1)
-        rate = b.get("bytes_per_second") or (1e9 / b["real_time"] if b.get("real_time") else 0)
-        groups.setdefault(head, {})[impl] = rate
+        if b.get("bytes_per_second"):
+            rate, unit = b["bytes_per_second"] / 1e6, "MB/s"
+        else:
+            # Calls per second, from the time per call in the run's unit.
+            scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b.get("time_unit", "ns")]
+            rate, unit = 1e-6 / (b["real_time"] * scale), "M calls/s"
+        groups.setdefault(head, {})[impl] = (rate, unit)
     worst = None
-    print("| Benchmark | %s MB/s | peers MB/s | %s / faster peer |" % (lib, lib))
+    print("| Benchmark | %s | peers | %s / faster peer |" % (lib, lib))
     print("|---|---|---|---|")
     for head, impls in groups.items():
         if "error" in impls:
@@ -38,13 +45,13 @@ def main():
         if lib not in impls or len(impls) < 2:
             continue
         peers = {k: v for k, v in impls.items() if k != lib}
-        best = max(peers.values())
-        ratio = impls[lib] / best if best else float("inf")
+        best = max(v[0] for v in peers.values())
+        ratio = impls[lib][0] / best if best else float("inf")
         if worst is None or ratio < worst[1]:
             worst = (head, ratio)
-        print("| %s | %.0f | %s | %.2f |" % (
-            head, impls[lib] / 1e6,
-            ", ".join("%s %.0f" % (k, v / 1e6) for k, v in sorted(peers.items())), ratio))
+        print("| %s | %.0f %s | %s | %.2f |" % (
+            head, impls[lib][0], impls[lib][1],
+            ", ".join("%s %.0f" % (k, v[0]) for k, v in sorted(peers.items())), ratio))
     if worst:
         print("\nLowest ratio: %s %.2f" % worst)
     return 0

@@ -45,6 +45,12 @@ TranslationTable *LoadTranslationTable(ZAPIServices *t, int32_t charsetId, bool 
 // The page for a key byte, loading table and page as needed; null when there is none.
 const uint8_t *TranslationPage(ZAPIServices *t, int32_t charsetId, bool fromUnicode, int key);
 
+// All 65,536 values of a table in one array by code (kUnmappedValue where nothing maps), made
+// from all its pages on first need and kept with the table; null when a page that the file has
+// cannot be had now (it is asked for again later), there is no memory for it, or the table has
+// fewer than 32 pages (too few to gain from it).
+const uint16_t *FlatTable(ZAPIServices *t, int32_t charsetId, bool fromUnicode);
+
 // The lead-byte ranges that IsLeadByte consults for a character set, resolved once so that a
 // loop over text can test bytes without choosing the table again. Empty ranges have lo > hi.
 struct LeadRanges {

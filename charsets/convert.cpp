@@ -128,8 +128,16 @@ int32_t FromUnicodeLoop(Pages &pages, const uint8_t *src, int32_t n, uint8_t *ds
                         int32_t cap, int32_t dflt) {
     int32_t count = 0;
     int32_t i = 0;
+    bool twoByte = pages.table && pages.table->leadRanges[0] != 0;
+    // The flat table costs reading the whole table once; it pays for text of some length.
+    const uint16_t *flat = twoByte && n >= 512 && HasFlatVectors()
+                               ? FlatTable(pages.t, pages.charset, true)
+                               : nullptr;
     while (i + 1 < n) {
-        if (pages.table) {
+        // In text of a two-byte set a run is tried only where ASCII starts: its own characters
+        // end a run at once, and a run tried before each of them costs more than it saves.
+        uint32_t hi0 = kBigEndian ? src[i] : src[i + 1], lo0 = kBigEndian ? src[i + 1] : src[i];
+        if (pages.table && (!twoByte || (hi0 == 0 && lo0 < 0x80))) {
             int32_t room = cap - count;
             int32_t units = (n - i) / 2;
             size_t len = static_cast<size_t>(units < room ? units : room);
@@ -139,10 +147,54 @@ int32_t FromUnicodeLoop(Pages &pages, const uint8_t *src, int32_t n, uint8_t *ds
             count += static_cast<int32_t>(done);
             if (i + 1 >= n) break;
         }
-        for (int k = 0; k < 16 && i + 1 < n; ++k, i += 2) {
+        // Two-byte sets, long text: sixteen units a step by vectors through the flat table,
+        // while there is room for two bytes each.
+        if (flat && (n - i) / 2 >= 16 && cap - count >= 32) {
+            size_t wrote = 0;
+            size_t done = NarrowThroughFlat(flat, src + i, static_cast<size_t>((n - i) / 2),
+                                            dst + count, static_cast<size_t>(cap - count),
+                                            kBigEndian, &wrote);
+            i += 2 * static_cast<int32_t>(done);
+            count += static_cast<int32_t>(wrote);
+            if (i + 1 >= n) break;
+        }
+        // Sixteen units at most: their values first (independent lookups), then their bytes.
+        int32_t vals[16];
+        int32_t m = 0;
+        uint8_t *const *loaded = pages.table ? pages.table->pages : nullptr;
+        for (; m < 16 && i + 1 < n; ++m, i += 2) {
             uint32_t hi = kBigEndian ? src[i] : src[i + 1];
             uint32_t lo = kBigEndian ? src[i + 1] : src[i];
-            int32_t v = Lookup(pages.get(hi, i, i + 2), lo);
+            const uint8_t *p = loaded ? loaded[hi] : nullptr;
+            vals[m] = Lookup(p ? p : pages.get(hi, i, i + 2), lo);
+        }
+        int32_t k = 0;
+        if (cap - count >= 32) {
+            // Room for two bytes a unit: one- and two-byte codes alternate unpredictably in
+            // text of the two-byte sets, so each code is stored as a 16-bit word (its bytes in
+            // output order) and the count advances by its length, without a branch on it. The
+            // byte stored past a one-byte code is the next code's place; past the last one it
+            // is put back from the copy taken before.
+            uint8_t saved[32];
+            std::memcpy(saved, dst + count, 32);
+            int32_t first = count;
+            bool stray = false;
+            for (; k < m; ++k) {
+                int32_t v = vals[k];
+                if (v < 0) {
+                    if (!dflt) continue;
+                    v = dflt;
+                }
+                uint32_t two = v > 0xFF;
+                uint16_t word = static_cast<uint16_t>(two ? (v >> 8) | (v << 8) : v);
+                std::memcpy(dst + count, &word, 2);
+                count += 1 + static_cast<int32_t>(two);
+                stray = !two;
+            }
+            if (stray) dst[count] = saved[count - first];
+        }
+        for (; k < m; ++k) {
+            int32_t v = vals[k];
             if (v < 0) {
                 if (!dflt) continue;
                 v = dflt;

@@ -206,8 +206,6 @@ size_t NarrowThroughPages(uint8_t *const *pages, const uint8_t *src, size_t n, u
     const uint8_t *low = pages[0];
     bool ascii = low && (PageFlags(low) & kPageAsciiIdentity);
     size_t i = 0;
-    const uint8_t *page = nullptr;
-    uint32_t key = 0x100; // none yet
     while (i < n) {
         // ASCII by whole vectors, then the next sixteen units one by one, whatever they are.
         if (ascii) i += NarrowAscii(src + 2 * i, n - i, dst + i, bigEndian);
@@ -215,17 +213,86 @@ size_t NarrowThroughPages(uint8_t *const *pages, const uint8_t *src, size_t n, u
         for (; i < end; ++i) {
             const uint8_t *u = src + 2 * i;
             uint32_t hi = bigEndian ? u[0] : u[1], lo = bigEndian ? u[1] : u[0];
-            if (hi != key) {
-                page = pages[hi];
-                key = hi;
-                if (!page || !(PageFlags(page) & kPageOneByteValues)) return i;
-            }
+            // The page is taken again for every unit: text that alternates between two pages
+            // (Cyrillic letters and ASCII spaces) would mispredict a test of a change of page.
+            const uint8_t *page = pages[hi];
+            if (!page || !(PageFlags(page) & kPageOneByteValues)) return i;
             uint16_t v = PageValues(page)[lo];
             if (v == kUnmappedValue) return i;
             dst[i] = static_cast<uint8_t>(v);
         }
     }
     return i;
+}
+
+#if ZT_KERNELS_X86
+// GCC 12 takes the undefined upper halves inside its own intrinsics for uninitialised values.
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+bool HasGatherCompress() {
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi2") &&
+           __builtin_cpu_supports("bmi2");
+}
+
+// Sixteen units a step: their values gathered from the flat table, both bytes of every code
+// laid out in order, and the high byte of each one-byte code squeezed out (VBMI2 compress).
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,bmi2"))) size_t
+NarrowThroughFlatVector(const uint16_t *flat, const uint8_t *src, size_t n, uint8_t *dst,
+                        size_t room, bool bigEndian, size_t *written) {
+    const __m512i ffff = _mm512_set1_epi32(0xFFFF), ff = _mm512_set1_epi32(0xFF);
+    const __m512i ascii = _mm512_set1_epi32(0x80);
+    const __m256i swap16 = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14,
+                                            1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+    size_t i = 0, c = 0;
+    for (; i + 16 <= n && c + 32 <= room; i += 16) {
+        __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + 2 * i));
+        if (bigEndian) raw = _mm256_shuffle_epi8(raw, swap16);
+        __m512i u = _mm512_cvtepu16_epi32(raw);
+        // Sixteen ASCII units are left to the ASCII loop, which is faster.
+        if (_mm512_cmplt_epu32_mask(u, ascii) == 0xFFFF) break;
+        __m512i v = _mm512_and_si512(_mm512_i32gather_epi32(u, flat, 2), ffff);
+        if (_mm512_cmpeq_epi32_mask(v, ffff)) break;
+        // Each lane: the first output byte (the high byte of a two-byte code, else the code),
+        // then the low byte; the second is kept only for two-byte codes.
+        __mmask16 two = _mm512_cmpgt_epu32_mask(v, ff);
+        __m512i first = _mm512_mask_srli_epi32(v, two, v, 8);
+        __m512i pair = _mm512_or_si512(_mm512_and_si512(first, ff),
+                                       _mm512_slli_epi32(_mm512_and_si512(v, ff), 8));
+        __m256i bytes = _mm512_cvtepi32_epi16(pair);
+        // Keep byte 2k always, byte 2k+1 for two-byte codes.
+        uint32_t keep = 0x55555555u | (_pdep_u32(two, 0xAAAAAAAAu));
+        __m256i packed = _mm256_maskz_compress_epi8(keep, bytes);
+        int len = __builtin_popcount(keep);
+        _mm256_mask_storeu_epi8(dst + c, len == 32 ? 0xFFFFFFFFu : (1u << len) - 1, packed);
+        c += static_cast<size_t>(len);
+    }
+    *written = c;
+    return i;
+}
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#endif
+
+size_t NarrowThroughFlat(const uint16_t *flat, const uint8_t *src, size_t n, uint8_t *dst,
+                         size_t room, bool bigEndian, size_t *written) {
+#if ZT_KERNELS_X86
+    if (n >= 16 && room >= 32 && HasGatherCompress())
+        return NarrowThroughFlatVector(flat, src, n, dst, room, bigEndian, written);
+#endif
+    *written = 0;
+    return 0;
+}
+
+bool HasFlatVectors() {
+#if ZT_KERNELS_X86
+    return HasGatherCompress();
+#else
+    return false;
+#endif
 }
 
 size_t AsciiPlainRun(const uint8_t *p, size_t n) {

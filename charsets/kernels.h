@@ -34,6 +34,16 @@ size_t WidenThroughPage(const uint8_t *page, const uint8_t *src, size_t n, uint8
 size_t NarrowThroughPages(uint8_t *const *pages, const uint8_t *src, size_t n, uint8_t *dst,
                           bool bigEndian);
 
+// Units through a flat table (FlatTable) of a two-byte set, sixteen at a time while the
+// processor has the vector instructions for it (else none): as many whole steps from the start
+// as map, stopping before sixteen ASCII units, each code written as its one or two bytes;
+// returns how many units and sets *written to the bytes written. A step is taken only while
+// room holds 32 more bytes; nothing past *written is changed. In place the output never
+// overtakes the units being read.
+size_t NarrowThroughFlat(const uint16_t *flat, const uint8_t *src, size_t n, uint8_t *dst,
+                         size_t room, bool bigEndian, size_t *written);
+bool HasFlatVectors();
+
 // The length of the run at the start of p[0..n) of bytes below 0x80 other than the four that
 // HTML reserves (0x22 0x26 0x3C 0x3E).
 size_t AsciiPlainRun(const uint8_t *p, size_t n);

@@ -81,7 +81,8 @@ TranslationTable *LoadTranslationTable(ZAPIServices *t, int32_t charsetId, bool 
 
     r->header = static_cast<uint8_t *>(Alloc(t, kHeaderSize));
     r->pageOffsets = static_cast<uint32_t *>(Alloc(t, kKeys * 4));
-    r->pages = static_cast<uint8_t **>(Alloc(t, kKeys * static_cast<int32_t>(sizeof(uint8_t *))));
+    // One slot past the 256 pages holds the flat table of the whole table, when one is made.
+    r->pages = static_cast<uint8_t **>(Alloc(t, (kKeys + 1) * static_cast<int32_t>(sizeof(uint8_t *))));
     if (!r->header || !r->pageOffsets || !r->pages) {
         // Running out of memory says nothing about the file: the next use tries again, so a
         // passing shortage does not turn every later text into default characters.
@@ -90,7 +91,7 @@ TranslationTable *LoadTranslationTable(ZAPIServices *t, int32_t charsetId, bool 
         return nullptr;
     }
     std::memset(r->pageOffsets, 0, kKeys * 4);
-    std::memset(r->pages, 0, kKeys * sizeof(uint8_t *));
+    std::memset(r->pages, 0, (kKeys + 1) * sizeof(uint8_t *));
 
     if (!ReadExactly(r->file, r->header, kHeaderSize) || Le32(r->header + 24) != 0) {
         DropTable(t, r);
@@ -181,6 +182,32 @@ const uint8_t *TranslationPage(ZAPIServices *t, int32_t charsetId, bool fromUnic
     return page;
 }
 
+const uint16_t *FlatTable(ZAPIServices *t, int32_t charsetId, bool fromUnicode) {
+    TranslationTable *r = LoadTranslationTable(t, charsetId, fromUnicode);
+    if (!r) return nullptr;
+    if (r->pages[kKeys]) return reinterpret_cast<const uint16_t *>(r->pages[kKeys]);
+    // Only a table of many pages gains from it (the two-byte sets have a hundred and more).
+    if (Le32(r->header + 28) < 32) return nullptr;
+    // Two bytes of padding: a vector lookup reads 32 bits at the last value.
+    uint8_t *flat = static_cast<uint8_t *>(Alloc(t, 2 * 65536 + 4));
+    if (!flat) return nullptr;
+    uint16_t *values = reinterpret_cast<uint16_t *>(flat);
+    for (int key = 0; key < kKeys; ++key) {
+        const uint8_t *page = TranslationPage(t, charsetId, fromUnicode, key);
+        if (!page && r->pageOffsets[key] != 0) {
+            // A page that exists but could not be had now (memory, a short read) is asked for
+            // again by later lookups; a flat table would hide it for good.
+            Free(t, flat);
+            return nullptr;
+        }
+        if (page) std::memcpy(values + 256 * key, PageValues(page), 512);
+        else std::memset(values + 256 * key, 0xFF, 512);
+    }
+    std::memset(flat + 2 * 65536, 0, 4);
+    r->pages[kKeys] = flat;
+    return values;
+}
+
 LeadRanges LeadRangesOf(ZAPIServices *t, int32_t charsetId) {
     LeadRanges lr;
     if (!State(t) || charsetId < 1 || charsetId > CHARSET_COUNT) return lr;
@@ -266,7 +293,7 @@ void ReleaseTranslationTables(ZAPIServices *t) {
             r->file = nullptr;
             Free(t, r->header);
             Free(t, r->pageOffsets);
-            for (int k = 0; k < kKeys; ++k) Free(t, r->pages[k]);
+            for (int k = 0; k <= kKeys; ++k) Free(t, r->pages[k]);
             Free(t, r->pages);
             r->header = nullptr;
             r->pageOffsets = nullptr;

@@ -93,7 +93,16 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${ZT_RUNTIME_PACKAGE})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
 # The font stack is opened with dlopen on first use, so dpkg-shlibdeps cannot see it; the fonts
 # that the face-name aliases (Times New Roman, Arial, Courier New) resolve to.
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libfontconfig1, libfreetype6")
+# So are libzip and libmagic (modules/common/lazy_lib.h); Debian names the package of a
+# library after its soname (libzip.so.4 is in libzip4).
+set(ZT_LAZY_PACKAGES)
+foreach(soname ${ZT_LIBZIP_SONAME} ${ZT_LIBMAGIC_SONAME})
+  if(NOT soname MATCHES "^(lib[^.]+)\\.so\\.([0-9.]+)$")
+    message(FATAL_ERROR "no Debian package name for ${soname}")
+  endif()
+  string(APPEND ZT_LAZY_PACKAGES ", ${CMAKE_MATCH_1}${CMAKE_MATCH_2}")
+endforeach()
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libfontconfig1, libfreetype6${ZT_LAZY_PACKAGES}")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS "fonts-liberation2")
 # A shlibs file for the packages with a versioned library (the runtime one), so that packages
 # built on it get "libztutil1 (>= 1.0.0)"; ldconfig runs on installation and removal.

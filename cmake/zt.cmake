@@ -1,5 +1,18 @@
 # Helpers shared by the folders' CMakeLists.txt files.
 
+# How a product of the build (the library, a module, ztsa) links the C++ runtime: with
+# ZT_STATIC_CXX_RUNTIME a private copy, its symbols hidden (--exclude-libs), unless the target
+# sets ZT_SHARED_CXX_RUNTIME because exceptions of a C++ library it links must reach its code
+# through one shared runtime.
+function(zt_cxx_runtime target)
+  if(ZT_STATIC_CXX_RUNTIME)
+    set(private "$<NOT:$<BOOL:$<TARGET_PROPERTY:${target},ZT_SHARED_CXX_RUNTIME>>>")
+    target_link_options(${target} PRIVATE
+      "$<${private}:-static-libstdc++>" "$<${private}:-static-libgcc>"
+      "$<${private}:LINKER:--exclude-libs,ALL>")
+  endif()
+endfunction()
+
 # A module of the system: an ELF shared object with the historical file name (NAME.dll) in the
 # module directory. Modules reach the library only through the services table. Every module made
 # here is also installed into the installed module directory (cmake/install.cmake reads the list).
@@ -11,6 +24,7 @@ function(zt_add_module name)
     LIBRARY_OUTPUT_DIRECTORY ${ZT_MODULE_DIR}
     C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
+  zt_cxx_runtime(${name})
 endfunction()
 
 # A module built only for tests, into testmods/SET/FILE (FILE may differ from the target name,
@@ -39,4 +53,27 @@ function(zt_add_gtest name)
   target_link_options(${name} PRIVATE -Wl,--disable-new-dtags)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 120
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/common/lsan.supp")
+endfunction()
+
+# The SONAME of a library that pkg-config found (pkg_check_modules with PREFIX), read from the
+# very file the link flags resolve to, so that code which loads the library on first use asks
+# the dynamic loader for the version this build was made against. Stored in the cache as OUT.
+function(zt_pkg_soname out prefix name)
+  if(DEFINED CACHE{${out}})
+    return()
+  endif()
+  find_library(${out}_FILE NAMES ${name} HINTS ${${prefix}_LIBRARY_DIRS} NO_CACHE)
+  if(NOT ${out}_FILE)
+    message(FATAL_ERROR "no shared library lib${name} beside what pkg-config names (${prefix})")
+  endif()
+  if(NOT CMAKE_OBJDUMP)
+    message(FATAL_ERROR "objdump is needed to read the SONAME of ${${out}_FILE}")
+  endif()
+  execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${${out}_FILE} OUTPUT_VARIABLE dyn
+    RESULT_VARIABLE rc ERROR_QUIET)
+  if(NOT rc EQUAL 0 OR NOT dyn MATCHES "SONAME +([^ \r\n]+)")
+    message(FATAL_ERROR "${${out}_FILE} has no SONAME")
+  endif()
+  set(${out} ${CMAKE_MATCH_1} CACHE STRING "soname of lib${name}, loaded on first use")
+  message(STATUS "lib${name} is loaded on first use as ${CMAKE_MATCH_1}")
 endfunction()

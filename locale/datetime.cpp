@@ -648,6 +648,11 @@ struct Writer {
     }
     // As Text::number.
     void dec(int64_t v, int width) {
+        if (v >= 0 && v < 100 && e - w >= 2) {
+            if (v >= 10 || width == 2) *w++ = static_cast<char>('0' + v / 10);
+            *w++ = static_cast<char>('0' + v % 10);
+            return;
+        }
         char tmp[24];
         char *end = tmp + sizeof tmp, *p = end;
         uint64_t u = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
@@ -852,8 +857,9 @@ namespace {
 
 // The last steps, apart so that the locale texts can come from the table's cache without a
 // scratch copy in the frame of every call: only a call that must load them has one.
-int32_t ExpandInto(const char *pattern, const int32_t *r, const LocaleCalendar &cal,
-                   TextSpan *result) {
+__attribute__((always_inline)) inline int32_t ExpandInto(const char *pattern, const int32_t *r,
+                                                          const LocaleCalendar &cal,
+                                                          TextSpan *result) {
     Text out(result->ptr, static_cast<size_t>(result->len));
     Expand(out, pattern, r, cal);
     out.end();

@@ -24,6 +24,13 @@ int32_t ZT_CALL SetLanguage(ZAPIServices *t, int32_t language);
 inline int32_t ValidateDate(ZAPIServices *t, int32_t *record) {
     (void)t;
     if (!record) return 0;
+    // The common case in one test: every field in range, the day one that every month has.
+    auto over = [&](int field, uint32_t hi) {
+        return static_cast<uint32_t>(static_cast<uint32_t>(record[field]) > hi);
+    };
+    if (!(over(kSec, 59) | over(kMin, 59) | over(kHour, 23) | over(kWday, 6) | over(kYday, 365) |
+          over(kMon, 11) | static_cast<uint32_t>(static_cast<uint32_t>(record[kMday]) - 1 > 27)))
+        return 1;
     int32_t ok = 1;
     auto check = [&](int field, int32_t hi, int32_t lo) {
         if (static_cast<uint32_t>(record[field]) - static_cast<uint32_t>(lo) >
@@ -81,9 +88,15 @@ const LocaleCalendar *LoadLocaleCalendar(ZAPIServices *t, int32_t language, Loca
 inline const LocaleCalendar *CachedCalendar(ZAPIServices *t, int32_t language) {
     ServicesState *s = State(t);
     if (!s) return nullptr;
-    const char *name = language >= 1 && language < kLanguageCount ? s->LocaleNames[language] : nullptr;
+    if (language >= 1 && language < kLanguageCount) {
+        // The entry is taken before its name is tested, so that the common case does not wait
+        // for the name's first character.
+        void *entry = s->LocaleObjects[language];
+        const char *name = s->LocaleNames[language];
+        if (name && *name) return static_cast<const LocaleCalendar *>(entry);
+    }
     // Everything without a usable name shares the C locale's entry 0.
-    return static_cast<const LocaleCalendar *>(s->LocaleObjects[name && *name ? language : 0]);
+    return static_cast<const LocaleCalendar *>(s->LocaleObjects[0]);
 }
 inline const LocaleCalendar *LocaleTextsFor(ZAPIServices *t, int32_t language,
                                             LocaleCalendar *scratch) {

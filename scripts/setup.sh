@@ -32,7 +32,8 @@ BUILD_PACKAGES=(
 )
 
 # Tests and what they compare with, benchmarks, the -m32 layout check, clang for the fuzz
-# targets, and the install check's packaging tools (dpkg-shlibdeps needs file).
+# targets, the install check's packaging tools (dpkg-shlibdeps needs file), and hyperfine for
+# the whole-process comparisons in bench/.
 TEST_PACKAGES=(
   libgtest-dev
   libgmock-dev
@@ -48,6 +49,7 @@ TEST_PACKAGES=(
   parallel
   groff-base
   libreoffice-writer-nogui
+  hyperfine
 )
 
 want=("${BUILD_PACKAGES[@]}")

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define ZTC_X86 1
 #endif
@@ -113,7 +114,16 @@ __attribute__((target("ssse3"))) size_t SmallUnitsSsse3(const void *units, size_
     *o = w;
     return i;
 }
-const bool kHaveSsse3 = __builtin_cpu_supports("ssse3");
+// Asked on first use, with one cpuid, rather than by the compiler's start-up probe of every
+// feature: a program that never converts long text does not pay for it (cpuid traps to the
+// hypervisor on virtual machines).
+bool HaveSsse3() {
+    static const bool have = [] {
+        unsigned a, b, c, d;
+        return __get_cpuid(1, &a, &b, &c, &d) && (c & bit_SSSE3) != 0;
+    }();
+    return have;
+}
 #endif
 
 template <typename Src>
@@ -124,7 +134,7 @@ size_t ToUtf8(const Src *units, size_t n, char *out) {
         // Blocks below U+0800 go eight units at a time; a block with a larger unit is done by
         // the loop below, eight units before the blocks are tried again.
         size_t scalarEnd = n;
-        if (kHaveSsse3 && i + 8 <= n) {
+        if (i + 8 <= n && HaveSsse3()) {
             const void *at = sizeof(Src) == 2 ? static_cast<const void *>(units + i)
                                               : static_cast<const void *>(units + 2 * i);
             size_t taken = SmallUnitsSsse3(at, n - i, out, &o);

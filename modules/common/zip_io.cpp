@@ -1,14 +1,59 @@
-// libzip over an IOObj; see zip_io.h.
+// libzip over an IOObj; see zip_io.h. libzip is loaded on first use (lazy_lib.h): a process
+// that never opens a package does not map it, nor libcrypto and the compressors behind it.
 #include "modules/common/zip_io.h"
 
 #include "modules/common/bytes.h"
+#include "modules/common/lazy_lib.h"
 
 #include <zip.h>
 
 #include <cstring>
+#include <iterator>
 #include <new>
 
+#ifndef ZT_LIBZIP_SONAME
+#error "ZT_LIBZIP_SONAME names the libzip this build was made against"
+#endif
+
 namespace ztc {
+
+namespace {
+
+#define ZT_ZIP_FUNCTIONS(X) \
+    X(zip_error_set) \
+    X(zip_stat_init) \
+    X(zip_error_to_data) \
+    X(zip_source_seek_compute_offset) \
+    X(zip_error_init) \
+    X(zip_source_function_create) \
+    X(zip_open_from_source) \
+    X(zip_source_free) \
+    X(zip_error_fini) \
+    X(zip_discard) \
+    X(zip_get_num_entries) \
+    X(zip_get_name) \
+    X(zip_stat_index) \
+    X(zip_name_locate) \
+    X(zip_fopen_index) \
+    X(zip_fread) \
+    X(zip_fclose)
+
+struct ZipApi {
+#define ZT_ZIP_SLOT(f) decltype(&::f) f;
+    ZT_ZIP_FUNCTIONS(ZT_ZIP_SLOT)
+#undef ZT_ZIP_SLOT
+};
+#define ZT_ZIP_NAME(f) #f,
+constexpr const char *kZipNames[] = {ZT_ZIP_FUNCTIONS(ZT_ZIP_NAME)};
+#undef ZT_ZIP_NAME
+
+LazyLibrary<ZipApi, std::size(kZipNames)> gZipLib(ZT_LIBZIP_SONAME, kZipNames);
+
+// The table once loaded. Only Open asks whether it could be; every other use follows an open
+// archive, so the table is there.
+const ZipApi &Z() { return *gZipLib.Get(); }
+
+} // namespace
 
 struct ZipReader::Source {
     IOObj *io;
@@ -33,12 +78,12 @@ zip_int64_t SourceCallback(void *user, void *data, zip_uint64_t len, zip_source_
         zip_uint64_t want = len < s->size - s->pos ? len : s->size - s->pos;
         if (want > 0x7FFFFFFF) want = 0x7FFFFFFF;
         if (!s->io->Seek(s->io, static_cast<int32_t>(s->pos), IO_SEEK_SET)) {
-            zip_error_set(&s->error, ZIP_ER_SEEK, 0);
+            Z().zip_error_set(&s->error, ZIP_ER_SEEK, 0);
             return -1;
         }
         int32_t n = s->io->Read(s->io, data, static_cast<int32_t>(want));
         if (n < 0 || zip_uint64_t(n) > want) {
-            zip_error_set(&s->error, ZIP_ER_READ, 0);
+            Z().zip_error_set(&s->error, ZIP_ER_READ, 0);
             return -1;
         }
         s->pos += zip_uint64_t(n);
@@ -47,17 +92,20 @@ zip_int64_t SourceCallback(void *user, void *data, zip_uint64_t len, zip_source_
     case ZIP_SOURCE_CLOSE:
         return 0;
     case ZIP_SOURCE_STAT: {
-        zip_stat_t *st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &s->error);
-        if (!st) return -1;
-        zip_stat_init(st);
+        if (len < sizeof(zip_stat_t)) {
+            Z().zip_error_set(&s->error, ZIP_ER_INVAL, 0);
+            return -1;
+        }
+        zip_stat_t *st = static_cast<zip_stat_t *>(data);
+        Z().zip_stat_init(st);
         st->size = s->size;
         st->valid |= ZIP_STAT_SIZE;
         return sizeof(*st);
     }
     case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&s->error, data, len);
+        return Z().zip_error_to_data(&s->error, data, len);
     case ZIP_SOURCE_SEEK: {
-        zip_int64_t to = zip_source_seek_compute_offset(s->pos, s->size, data, len, &s->error);
+        zip_int64_t to = Z().zip_source_seek_compute_offset(s->pos, s->size, data, len, &s->error);
         if (to < 0) return -1;
         s->pos = zip_uint64_t(to);
         return 0;
@@ -69,7 +117,7 @@ zip_int64_t SourceCallback(void *user, void *data, zip_uint64_t len, zip_source_
     case ZIP_SOURCE_FREE:
         return 0;
     default:
-        zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
+        Z().zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
         return -1;
     }
 }
@@ -97,31 +145,33 @@ void ZipBuffer::Reset() {
 bool ZipReader::Open(IOObj *stream) {
     Close();
     if (!mem_ || !stream || !stream->Read || !stream->Seek) return false;
+    // Without libzip no package can be read: refused like one that cannot be opened.
+    if (!gZipLib.Get()) return false;
     int64_t end = MeasureStream(stream);
     if (end <= 0 || end >= 0x7FFFFFFF) return false;
     void *mem = mem_->Alloc(mem_, sizeof(Source));
     if (!mem) return false;
     source_ = new (mem) Source{stream, zip_uint64_t(end), 0, {}};
-    zip_error_init(&source_->error);
+    Z().zip_error_init(&source_->error);
     zip_error_t err;
-    zip_error_init(&err);
-    zip_source_t *zs = zip_source_function_create(SourceCallback, source_, &err);
+    Z().zip_error_init(&err);
+    zip_source_t *zs = Z().zip_source_function_create(SourceCallback, source_, &err);
     if (zs) {
         // ZIP_CHECKCONS compares every local header with its central-directory entry (one
         // header read per entry, so the cost stays linear in the archive).
-        zip_ = zip_open_from_source(zs, ZIP_RDONLY | ZIP_CHECKCONS, &err);
-        if (!zip_) zip_source_free(zs);
+        zip_ = Z().zip_open_from_source(zs, ZIP_RDONLY | ZIP_CHECKCONS, &err);
+        if (!zip_) Z().zip_source_free(zs);
     }
-    zip_error_fini(&err);
+    Z().zip_error_fini(&err);
     if (!zip_) Close();
     return zip_ != nullptr;
 }
 
 void ZipReader::Close() {
-    if (zip_) zip_discard(Zip(zip_));
+    if (zip_) Z().zip_discard(Zip(zip_));
     zip_ = nullptr;
     if (source_) {
-        zip_error_fini(&source_->error);
+        Z().zip_error_fini(&source_->error);
         source_->~Source();
         mem_->Free(mem_, source_);
         source_ = nullptr;
@@ -130,24 +180,24 @@ void ZipReader::Close() {
 
 uint64_t ZipReader::Count() const {
     if (!zip_) return 0;
-    zip_int64_t n = zip_get_num_entries(Zip(zip_), 0);
+    zip_int64_t n = Z().zip_get_num_entries(Zip(zip_), 0);
     return n > 0 ? uint64_t(n) : 0;
 }
 
 const char *ZipReader::Name(uint64_t index) const {
-    return zip_ ? zip_get_name(Zip(zip_), index, 0) : nullptr;
+    return zip_ ? Z().zip_get_name(Zip(zip_), index, 0) : nullptr;
 }
 
 int32_t ZipReader::Method(uint64_t index) const {
     zip_stat_t st;
-    if (!zip_ || zip_stat_index(Zip(zip_), index, 0, &st) != 0 || !(st.valid & ZIP_STAT_COMP_METHOD))
+    if (!zip_ || Z().zip_stat_index(Zip(zip_), index, 0, &st) != 0 || !(st.valid & ZIP_STAT_COMP_METHOD))
         return -1;
     return int32_t(st.comp_method);
 }
 
 bool ZipReader::Find(const char *name, uint64_t *index, uint64_t *size) const {
     if (!zip_ || !name) return false;
-    zip_int64_t at = zip_name_locate(Zip(zip_), name, 0);
+    zip_int64_t at = Z().zip_name_locate(Zip(zip_), name, 0);
     if (at < 0) {
         // libzip's own case folding follows the C locale of the moment; compare ASCII here.
         uint64_t n = Count();
@@ -158,7 +208,7 @@ bool ZipReader::Find(const char *name, uint64_t *index, uint64_t *size) const {
         if (at < 0) return false;
     }
     zip_stat_t st;
-    if (zip_stat_index(Zip(zip_), zip_uint64_t(at), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+    if (Z().zip_stat_index(Zip(zip_), zip_uint64_t(at), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
         return false;
     if (index) *index = uint64_t(at);
     if (size) *size = st.size;
@@ -190,7 +240,7 @@ ZipStatus ZipReader::ReadIndex(uint64_t index, uint64_t declared, uint64_t want,
     if (!buf) return ZipStatus::NoMemory;
     out->mem_ = mem_;
     out->data_ = buf;
-    zip_file_t *f = zip_fopen_index(Zip(zip_), index, 0);
+    zip_file_t *f = Z().zip_fopen_index(Zip(zip_), index, 0);
     if (!f) {
         out->Reset();
         return ZipStatus::Broken;
@@ -198,7 +248,7 @@ ZipStatus ZipReader::ReadIndex(uint64_t index, uint64_t declared, uint64_t want,
     uint64_t got = 0;
     bool failed = false;
     while (got < want) {
-        zip_int64_t n = zip_fread(f, buf + got, want - got);
+        zip_int64_t n = Z().zip_fread(f, buf + got, want - got);
         if (n < 0) failed = true;
         if (n <= 0) break;
         got += uint64_t(n);
@@ -208,10 +258,10 @@ ZipStatus ZipReader::ReadIndex(uint64_t index, uint64_t declared, uint64_t want,
         // past its declared size, one less an entry cut short. Reading on to the end also lets
         // libzip compare the checksum.
         char extra;
-        zip_int64_t n = zip_fread(f, &extra, 1);
+        zip_int64_t n = Z().zip_fread(f, &extra, 1);
         if (n != 0 || got != declared) failed = true;
     }
-    zip_fclose(f);
+    Z().zip_fclose(f);
     if (failed) {
         out->Reset();
         return ZipStatus::Broken;

@@ -56,7 +56,8 @@ public:
 
     // Opens the archive that the stream holds (it needs Read and Seek). False when the
     // stream is empty, unreadable, larger than 2 GiB less one byte, not a ZIP archive, or one
-    // whose central directory disagrees with its entries. An open archive is closed first.
+    // whose central directory disagrees with its entries, and when libzip, loaded on the first
+    // call, cannot be. An open archive is closed first.
     bool Open(IOObj *stream);
     void Close();
     bool IsOpen() const { return zip_ != nullptr; }

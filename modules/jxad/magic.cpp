@@ -1,7 +1,9 @@
 // libmagic for the broad identification: text or other data, and the text's character set.
-// The compiled database takes milliseconds to load, so the module loads it once, on first use,
-// and keeps it until it is unloaded; a libmagic cookie must not be used by two threads at once,
-// hence the lock.
+// The library itself is loaded on first use (lazy_lib.h), so that detecting a document with a
+// signature of ours never maps it; without it the answer is "unknown" and the detector's own
+// text check decides. The compiled database takes milliseconds to load, so the module loads it
+// once, on first use, and keeps it until it is unloaded; a libmagic cookie must not be used by
+// two threads at once, hence the lock.
 //
 // The cookie runs without the "soft" magic: that alone tells text from binary data and names
 // the character set in microseconds. The soft rules (hundreds of them for text, regular
@@ -9,9 +11,15 @@
 // for a head with no signature of ours is a format the detector does not report.
 #include <magic.h>
 
+#include <iterator>
 #include <mutex>
 
+#include "modules/common/lazy_lib.h"
 #include "modules/jxad/detect.h"
+
+#ifndef ZT_LIBMAGIC_SONAME
+#error "ZT_LIBMAGIC_SONAME names the libmagic this build was made against"
+#endif
 
 namespace jxad {
 namespace {
@@ -23,31 +31,43 @@ constexpr int kMagicFlags = MAGIC_MIME_TYPE | MAGIC_MIME_ENCODING | MAGIC_NO_CHE
                             MAGIC_NO_CHECK_APPTYPE | MAGIC_NO_CHECK_TOKENS | MAGIC_NO_CHECK_JSON |
                             MAGIC_NO_CHECK_CSV;
 
+#define ZT_MAGIC_FUNCTIONS(X) X(magic_open) X(magic_load) X(magic_close) X(magic_buffer)
+struct MagicApi {
+#define ZT_MAGIC_SLOT(f) decltype(&::f) f;
+    ZT_MAGIC_FUNCTIONS(ZT_MAGIC_SLOT)
+#undef ZT_MAGIC_SLOT
+};
+#define ZT_MAGIC_NAME(f) #f,
+constexpr const char *kMagicNames[] = {ZT_MAGIC_FUNCTIONS(ZT_MAGIC_NAME)};
+#undef ZT_MAGIC_NAME
+
+// The library and the cookie over it, in one object so that the cookie is closed before the
+// library is (members go after the destructor's body).
 struct Cookie {
+    ztc::LazyLibrary<MagicApi, std::size(kMagicNames)> lib{ZT_LIBMAGIC_SONAME, kMagicNames};
+    const MagicApi *api = nullptr;
     magic_t m = nullptr;
     bool tried = false;
     long calls = 0;
     magic_t get() {
         if (!tried) {
             tried = true;
-            m = magic_open(kMagicFlags | MAGIC_NO_CHECK_SOFT);
-            if (m && magic_load(m, nullptr) != 0) {
-                magic_close(m);
+            api = lib.Get();
+            m = api ? api->magic_open(kMagicFlags | MAGIC_NO_CHECK_SOFT) : nullptr;
+            if (m && api->magic_load(m, nullptr) != 0) {
+                api->magic_close(m);
                 m = nullptr;
             }
         }
         return m;
     }
-    void close() {
-        if (m) magic_close(m);
-        m = nullptr;
+    ~Cookie() {
+        if (m) api->magic_close(m);
     }
 };
 
 std::mutex gLock;
 Cookie gCookie;
-
-__attribute__((destructor)) void CloseCookie() { gCookie.close(); }
 
 } // namespace
 
@@ -58,7 +78,7 @@ MagicType MagicSniff(const uint8_t *data, size_t len) {
     magic_t m = gCookie.get();
     if (!m) return t;
     ++gCookie.calls;
-    const char *r = magic_buffer(m, data, len);
+    const char *r = gCookie.api->magic_buffer(m, data, len);
     if (!r) return t;
     std::string s(r);
     size_t semi = s.find(';');

@@ -15,6 +15,7 @@
 
 #include "charsets/charsets.h"
 #include "charsets/kernels.h"
+#include "counting_host.h"
 #include "test_support.h"
 
 namespace {
@@ -350,6 +351,57 @@ TEST_F(CharsetsFastPaths, EntityRunsEqualTheByteByBytePath) {
             }
         }
     }
+}
+
+// The flat table of a two-byte set is made from all its pages on the first long conversion.
+// Whichever allocation fails on the way (a page, the flat table itself), the conversion still
+// gives what the pages it could have give, nothing is left behind, and the next conversion is
+// whole and makes the flat table.
+TEST(CharsetsFlatTable, AllocationFailureWhileMakingItHeals) {
+    zttest::CountingHost host;
+    std::string units;
+    for (int k = 0; k < 600; ++k) {
+        uint32_t u = k % 7 == 0 ? 0x20 : 0x4E00 + (k * 37) % 0x5000;
+        units += static_cast<char>(u);
+        units += static_cast<char>(u >> 8);
+    }
+    auto convert = [&](ZAPIServices *t) {
+        std::string out(units.size(), '\0');
+        TextSpan in{units.data(), static_cast<int32_t>(units.size())}, o{out.data(), static_cast<int32_t>(out.size())};
+        t->UnicodeToCharset(t, &in, &o, '?', 0);
+        return out.substr(0, static_cast<size_t>(o.len));
+    };
+    std::string good;
+    {
+        zttest::TablePtr tp = zttest::MakeTable();
+        ASSERT_TRUE(tp);
+        tp->CharsetInUse = CHARSET_CP932;
+        good = convert(tp.get());
+    }
+    long failures = 0;
+    for (long n = 1; n < 1000; ++n) {
+        host.reset();
+        zttest::TablePtr tp = zttest::MakeTable(host.ops());
+        ASSERT_TRUE(tp);
+        ZAPIServices *t = tp.get();
+        t->CharsetInUse = CHARSET_CP932;
+        host.failAt(n);
+        std::string first = convert(t);
+        bool failed = host.failed();
+        host.reset();
+        if (!failed) {
+            EXPECT_EQ(first, good);
+            break;
+        }
+        ++failures;
+        EXPECT_EQ(convert(t), good) << "failing allocation " << n;
+        if (zt::HasFlatVectors()) {
+            EXPECT_NE(t->State->FromUnicodeTables[CHARSET_CP932 - 1].pages[256], nullptr) << n;
+        }
+        tp.reset();
+        ASSERT_EQ(host.liveBlocks(), 0) << "failing allocation " << n << host.report();
+    }
+    EXPECT_GT(failures, 3);
 }
 
 } // namespace

@@ -1,0 +1,15 @@
+# Fails when one of FILES (separated by "|") needs the shared C++ runtime: with ZT_STATIC_CXX_RUNTIME the
+# library, the modules and ztsa carry their own.
+string(REPLACE "|" ";" files "${FILES}")
+foreach(f ${files})
+  execute_process(COMMAND ${READELF} -d ${f} OUTPUT_VARIABLE dyn RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "cannot read ${f}")
+  endif()
+  string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*\\[(libstdc\\+\\+|libgcc_s)[^]\n]*\\]" bad "${dyn}")
+  if(bad)
+    message(FATAL_ERROR "${f} needs the shared C++ runtime: ${bad}")
+  endif()
+endforeach()
+list(LENGTH files n)
+message(STATUS "none of the ${n} files needs the shared C++ runtime")
