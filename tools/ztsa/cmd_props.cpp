@@ -6,6 +6,7 @@
 // outside the library's map such as 65001) come as stored and are shown as UTF-8, with every
 // invalid sequence as U+FFFD.
 #include <getopt.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -240,10 +241,35 @@ std::string Json(const std::string &path, const std::string &format, const std::
     return o;
 }
 
+// Documents up to this size are read whole, in one read, and handed over from memory: the
+// property readers jump around the file, and memory answers every jump without a system call.
+// Larger ones are read where they lie: their properties sit in a few of their sectors.
+constexpr int64_t kWholeDocument = 1 << 20;
+
 ItemResult PropsOne(ZAPIServices *t, const Host &host, const std::string &path, bool json) {
     ItemResult r;
     std::string bytes, error;
-    if (!ReadDocument(host, path, &bytes, &error)) {
+    MemoryIO mem;
+    FdIO file;
+    IOObj *io = &mem.obj;
+    int fd = -1;
+    bool readable;
+    if (path == "-") {
+        readable = ReadDocument(host, path, &bytes, &error);
+    } else {
+        int64_t size = 0;
+        fd = OpenRegular(path, &size, &error);
+        readable = fd >= 0;
+        if (readable && size > kWholeDocument) {
+            InitFdIO(&file, fd, size);
+            io = &file.obj;
+        } else if (readable) {
+            readable = ReadAll(fd, &bytes, size_t(size));
+            if (!readable) error = "cannot read '" + path + "': " + std::strerror(errno);
+        }
+    }
+    if (!readable) {
+        if (fd >= 0) close(fd);
         r.err = "ztsa: " + error + "\n";
         r.status = 2;
         if (json) {
@@ -255,14 +281,11 @@ ItemResult PropsOne(ZAPIServices *t, const Host &host, const std::string &path, 
         }
         return r;
     }
-    // Documents are handed over from memory: the property readers jump around the file, and
-    // memory answers every jump without a system call.
-    MemoryIO io;
-    InitMemoryIO(&io, bytes.data(), bytes.size());
+    if (io == &mem.obj) InitMemoryIO(&mem, bytes.data(), bytes.size());
     DetectInfo info;
     std::memset(&info, 0, sizeof info);
     info.state = -1;
-    info.stream = &io.obj;
+    info.stream = io;
     info.services = t;
     bool detected = t->ZTSAAutoDetect(t, &info) != 0;
     std::string format;
@@ -270,14 +293,15 @@ ItemResult PropsOne(ZAPIServices *t, const Host &host, const std::string &path, 
         const jxad::FormatInfo *f = jxad::FindFormat(info.format);
         format = f ? f->name : "format " + std::to_string(info.format);
     }
-    io.pos = 0;
+    io->Seek(io, 0, IO_SEEK_SET);
     t->CharsetInUse = CHARSET_UNICODE;
     PropertyList list{};
     std::vector<Row> rows;
-    if (t->GetSummaryProperties(t, &io.obj, &list, 0)) {
+    if (t->GetSummaryProperties(t, io, &list, 0)) {
         rows = Rows(list, list.count > 0 && TextsAreUtf16(list, detected, info.format), json);
-        t->GetSummaryProperties(t, &io.obj, &list, 1);
+        t->GetSummaryProperties(t, io, &list, 1);
     }
+    if (fd >= 0) close(fd);
     r.out = json ? Json(path, format, rows) : Table(path, format, rows);
     r.status = rows.empty() ? 1 : 0;
     return r;
