@@ -1,9 +1,12 @@
 // The batch runner behind props and detect.
 #include "batch.h"
 
+#include <getopt.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <condition_variable>
 #include <cstdio>
 #include <map>
@@ -145,6 +148,46 @@ int RunBatch(Host &host, const std::vector<std::string> &inputs, int jobs, const
     for (std::thread &th : threads) th.join();
     for (size_t j = 1; j < tables.size(); ++j) ZTSADestroyZAPIServices(tables[j]);
     return failed ? 2 : worst;
+}
+
+int RunDocumentCommand(Host &host, int argc, char **argv, const char *name, const char *usage,
+                       const DocumentWork &work) {
+    static const option kOptions[] = {
+        {"json", no_argument, nullptr, 'J'},
+        {"recursive", no_argument, nullptr, 'r'},
+        {"jobs", required_argument, nullptr, 'j'},
+        {"files-from", required_argument, nullptr, 'F'},
+        {"null", no_argument, nullptr, '0'},
+        {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0},
+    };
+    bool json = false, recursive = false, nul = false;
+    const char *filesFrom = nullptr;
+    int jobs = 1, c;
+    while ((c = getopt_long(argc, argv, "rj:0h", kOptions, nullptr)) != -1) {
+        switch (c) {
+        case 'J': json = true; break;
+        case 'r': recursive = true; break;
+        case 'j':
+            if (!ParseJobs(optarg, &jobs)) return UsageError(name, usage, "-j wants 1 to 256");
+            break;
+        case 'F': filesFrom = optarg; break;
+        case '0': nul = true; break;
+        case 'h': return Help(usage);
+        default: return UsageError(name, usage);
+        }
+    }
+    std::vector<std::string> operands(argv + optind, argv + argc);
+    if (operands.empty() && !filesFrom) return UsageError(name, usage);
+    int stdinUses = (filesFrom && !std::strcmp(filesFrom, "-")) ? 1 : 0;
+    for (const std::string &in : operands) stdinUses += in == "-";
+    if (stdinUses > 1) return UsageError(name, usage, "standard input can be read only once");
+    int status = 0;
+    std::vector<std::string> inputs = CollectInputs(host, operands, recursive, filesFrom, nul, &status);
+    int s = RunBatch(host, inputs, jobs, [&](ZAPIServices *t, const std::string &in) {
+        return work(t, in, json);
+    });
+    return std::max(status, s);
 }
 
 } // namespace ztsa

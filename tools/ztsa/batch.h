@@ -28,6 +28,15 @@ int RunBatch(Host &host, const std::vector<std::string> &inputs, int jobs, const
 // -j N: 1 to 256 threads.
 bool ParseJobs(const char *s, int *jobs);
 
+// The work of a command over documents: one document, with --json or not.
+using DocumentWork =
+    std::function<ItemResult(ZAPIServices *t, const std::string &input, bool json)>;
+
+// The command line that detect and props share (--json, -r, -j N, --files-from FILE|- with -0,
+// --help, operands with "-" for standard input), then the batch over what it names.
+int RunDocumentCommand(Host &host, int argc, char **argv, const char *name, const char *usage,
+                       const DocumentWork &work);
+
 } // namespace ztsa
 
 #endif

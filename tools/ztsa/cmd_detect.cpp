@@ -1,6 +1,5 @@
 // ztsa detect: each document's format as the detector sees it, and the reader module that the
 // formats file gives for it.
-#include <getopt.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -119,42 +118,10 @@ ItemResult DetectOne(ZAPIServices *t, const Host &host, const std::string &path,
 } // namespace
 
 int CmdDetect(Host &host, int argc, char **argv) {
-    static const option kOptions[] = {
-        {"json", no_argument, nullptr, 'J'},
-        {"recursive", no_argument, nullptr, 'r'},
-        {"jobs", required_argument, nullptr, 'j'},
-        {"files-from", required_argument, nullptr, 'F'},
-        {"null", no_argument, nullptr, '0'},
-        {"help", no_argument, nullptr, 'h'},
-        {nullptr, 0, nullptr, 0},
-    };
-    bool json = false, recursive = false, nul = false;
-    const char *filesFrom = nullptr;
-    int jobs = 1, c;
-    while ((c = getopt_long(argc, argv, "rj:0h", kOptions, nullptr)) != -1) {
-        switch (c) {
-        case 'J': json = true; break;
-        case 'r': recursive = true; break;
-        case 'j':
-            if (!ParseJobs(optarg, &jobs)) return UsageError("detect", kUsage, "-j wants 1 to 256");
-            break;
-        case 'F': filesFrom = optarg; break;
-        case '0': nul = true; break;
-        case 'h': return Help(kUsage);
-        default: return UsageError("detect", kUsage);
-        }
-    }
-    std::vector<std::string> operands(argv + optind, argv + argc);
-    if (operands.empty() && !filesFrom) return UsageError("detect", kUsage);
-    int stdinUses = (filesFrom && !std::strcmp(filesFrom, "-")) ? 1 : 0;
-    for (const std::string &in : operands) stdinUses += in == "-";
-    if (stdinUses > 1) return UsageError("detect", kUsage, "standard input can be read only once");
-    int status = 0;
-    std::vector<std::string> inputs = CollectInputs(host, operands, recursive, filesFrom, nul, &status);
-    int s = RunBatch(host, inputs, jobs, [&](ZAPIServices *t, const std::string &in) {
-        return DetectOne(t, host, in, json);
-    });
-    return std::max(status, s);
+    return RunDocumentCommand(host, argc, argv, "detect", kUsage,
+                              [&host](ZAPIServices *t, const std::string &in, bool json) {
+                                  return DetectOne(t, host, in, json);
+                              });
 }
 
 } // namespace ztsa

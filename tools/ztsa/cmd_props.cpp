@@ -5,7 +5,6 @@
 // only turns UTF-16 into UTF-8. Texts of a document whose set is unknown (no code page, or one
 // outside the library's map such as 65001) come as stored and are shown as UTF-8, with every
 // invalid sequence as U+FFFD.
-#include <getopt.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -310,42 +309,10 @@ ItemResult PropsOne(ZAPIServices *t, const Host &host, const std::string &path, 
 } // namespace
 
 int CmdProps(Host &host, int argc, char **argv) {
-    static const option kOptions[] = {
-        {"json", no_argument, nullptr, 'J'},
-        {"recursive", no_argument, nullptr, 'r'},
-        {"jobs", required_argument, nullptr, 'j'},
-        {"files-from", required_argument, nullptr, 'F'},
-        {"null", no_argument, nullptr, '0'},
-        {"help", no_argument, nullptr, 'h'},
-        {nullptr, 0, nullptr, 0},
-    };
-    bool json = false, recursive = false, nul = false;
-    const char *filesFrom = nullptr;
-    int jobs = 1, c;
-    while ((c = getopt_long(argc, argv, "rj:0h", kOptions, nullptr)) != -1) {
-        switch (c) {
-        case 'J': json = true; break;
-        case 'r': recursive = true; break;
-        case 'j':
-            if (!ParseJobs(optarg, &jobs)) return UsageError("props", kUsage, "-j wants 1 to 256");
-            break;
-        case 'F': filesFrom = optarg; break;
-        case '0': nul = true; break;
-        case 'h': return Help(kUsage);
-        default: return UsageError("props", kUsage);
-        }
-    }
-    std::vector<std::string> operands(argv + optind, argv + argc);
-    if (operands.empty() && !filesFrom) return UsageError("props", kUsage);
-    int stdinUses = (filesFrom && !std::strcmp(filesFrom, "-")) ? 1 : 0;
-    for (const std::string &in : operands) stdinUses += in == "-";
-    if (stdinUses > 1) return UsageError("props", kUsage, "standard input can be read only once");
-    int status = 0;
-    std::vector<std::string> inputs = CollectInputs(host, operands, recursive, filesFrom, nul, &status);
-    int s = RunBatch(host, inputs, jobs, [&](ZAPIServices *t, const std::string &in) {
-        return PropsOne(t, host, in, json);
-    });
-    return std::max(status, s);
+    return RunDocumentCommand(host, argc, argv, "props", kUsage,
+                              [&host](ZAPIServices *t, const std::string &in, bool json) {
+                                  return PropsOne(t, host, in, json);
+                              });
 }
 
 } // namespace ztsa
