@@ -487,19 +487,9 @@ int CmdConvert(Host &host, int argc, char **argv) {
         return 2;
     }
     const char *file = optind < argc ? argv[optind] : "-";
-    int fd = 0;
-    if (std::strcmp(file, "-")) {
-        int64_t size;
-        std::string error;
-        fd = OpenRegular(file, &size, &error);
-        if (fd < 0) {
-            std::fprintf(stderr, "ztsa convert: %s\n", error.c_str());
-            return 2;
-        }
-    } else if (host.stdinClosed) {
-        std::fprintf(stderr, "ztsa convert: standard input is closed\n");
-        return 2;
-    }
+    int64_t size;
+    int fd = OpenTextInput(host, "convert", file, &size);
+    if (fd < 0) return 2;
     ZAPIServices *t = host.Table();
     if (!t) {
         if (fd > 0) close(fd);

@@ -72,19 +72,9 @@ int CmdHtml(Host &host, int argc, char **argv) {
         charset = s->id;
     }
     const char *file = optind < argc ? argv[optind] : "-";
-    int fd = 0;
-    if (std::strcmp(file, "-")) {
-        int64_t size;
-        std::string error;
-        fd = OpenRegular(file, &size, &error);
-        if (fd < 0) {
-            std::fprintf(stderr, "ztsa html: %s\n", error.c_str());
-            return 2;
-        }
-    } else if (host.stdinClosed) {
-        std::fprintf(stderr, "ztsa html: standard input is closed\n");
-        return 2;
-    }
+    int64_t size;
+    int fd = OpenTextInput(host, "html", file, &size);
+    if (fd < 0) return 2;
     ZAPIServices *t = host.Table();
     if (!t) {
         if (fd > 0) close(fd);

@@ -138,6 +138,21 @@ bool ReadAll(int fd, std::string *bytes, size_t expected) {
     return true;
 }
 
+int OpenTextInput(const Host &host, const char *command, const char *file, int64_t *size) {
+    *size = -1;
+    if (std::strcmp(file, "-")) {
+        std::string error;
+        int fd = OpenRegular(file, size, &error);
+        if (fd < 0) std::fprintf(stderr, "ztsa %s: %s\n", command, error.c_str());
+        return fd;
+    }
+    if (host.stdinClosed) {
+        std::fprintf(stderr, "ztsa %s: standard input is closed\n", command);
+        return -1;
+    }
+    return 0;
+}
+
 bool ReadDocument(const Host &host, const std::string &path, std::string *bytes,
                   std::string *error) {
     if (path == "-") {

@@ -64,6 +64,9 @@ void NegativeNumbersAsOperands(int argc, char **argv, const char *valueOptions,
 // refused (the name is opened non-blocking and checked before anything is read). -1 with a
 // message in *error.
 int OpenRegular(const std::string &path, int64_t *size, std::string *error);
+// The text a filter command reads: FILE opened as above, or standard input for "-". -1 after
+// a message on stderr ("ztsa COMMAND: ..."); *size is the file's size, or -1 for stdin.
+int OpenTextInput(const Host &host, const char *command, const char *file, int64_t *size);
 // Reads a document whole ("-": standard input). False with a message in *error.
 bool ReadDocument(const Host &host, const std::string &path, std::string *bytes,
                   std::string *error);
