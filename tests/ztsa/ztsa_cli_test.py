@@ -170,7 +170,7 @@ CASES += [
     C("convert -", ["convert", "-f", "cp1252", "-t", "utf-8", "-"], 0, stdin=b"caf\xe9", out="^café$"),
 ]
 
-# Special files are refused at once, without blocking; closed and full outputs fail loudly.
+# FIFOs, devices and sockets are refused at once, without blocking; closed and full outputs fail loudly.
 for what in ["props", "detect"]:
     CASES += [
         C(what + " FIFO", [what, FIFO], 2, limit=1.0, out=r"^$", err=r"FIFO"),

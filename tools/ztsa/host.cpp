@@ -193,7 +193,7 @@ bool IsDirectory(const std::string &path) {
 }
 
 // Regular files below dir, in name order at every level; symbolic links to directories are not
-// followed (a link cycle cannot loop), other special files are left out.
+// followed (a link cycle cannot loop), FIFOs, devices and sockets are left out.
 void Walk(const std::string &dir, std::vector<std::string> &out, int *status) {
     DIR *d = opendir(dir.c_str());
     if (!d) {

@@ -120,13 +120,13 @@ std::vector<Consumer> Consumers() {
     };
 }
 
-class SpecialFiles : public ::testing::Test {
+class NonRegularFiles : public ::testing::Test {
 protected:
     void SetUp() override { alarm(60); }
     void TearDown() override { alarm(0); }
 };
 
-TEST_F(SpecialFiles, AreRefusedAtOnceAndLinksToRegularFilesAreFollowed) {
+TEST_F(NonRegularFiles, AreRefusedAtOnceAndLinksToRegularFilesAreFollowed) {
     for (const Consumer &c : Consumers()) {
         ASSERT_FALSE(c.content.empty()) << c.label;
         TempDir regular, missing;
@@ -144,7 +144,7 @@ TEST_F(SpecialFiles, AreRefusedAtOnceAndLinksToRegularFilesAreFollowed) {
 }
 
 // Devices named directly, as a host might pass them.
-TEST_F(SpecialFiles, DevicePathsGiveTheFailureResults) {
+TEST_F(NonRegularFiles, DevicePathsGiveTheFailureResults) {
     for (const char *path : {"/dev/zero", "/dev/null", "/dev/urandom", "/"}) {
         auto t = iotest::Table();
         InputStreamRec rec{};
@@ -161,7 +161,7 @@ TEST_F(SpecialFiles, DevicePathsGiveTheFailureResults) {
 }
 
 // A FIFO that does have a writer is still refused: reading it could wait for ever.
-TEST_F(SpecialFiles, AFifoWithAWriterIsRefusedToo) {
+TEST_F(NonRegularFiles, AFifoWithAWriterIsRefusedToo) {
     TempDir dir;
     std::string path = dir.file("pipe");
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
@@ -179,7 +179,7 @@ TEST_F(SpecialFiles, AFifoWithAWriterIsRefusedToo) {
 
 // A formats file of many megabytes of zero bytes (a sparse file: no disk is used) is read only
 // up to the bound: the call returns, with the default, instead of reading the whole file.
-TEST_F(SpecialFiles, TheFormatsFileIsReadOnlyUpToItsBound) {
+TEST_F(NonRegularFiles, TheFormatsFileIsReadOnlyUpToItsBound) {
     TempDir dir;
     std::string path = dir.file("formats.ini");
     int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0600);
@@ -199,7 +199,7 @@ TEST_F(SpecialFiles, TheFormatsFileIsReadOnlyUpToItsBound) {
 
 // WriteTempFile into a path the caller names: a FIFO, a device or a directory is refused at once,
 // and left where it is (only a file the call itself made or wrote is ever removed).
-TEST_F(SpecialFiles, WriteTempFileRefusesACallersPathThatIsNoRegularFile) {
+TEST_F(NonRegularFiles, WriteTempFileRefusesACallersPathThatIsNoRegularFile) {
     auto t = iotest::Table();
     for (const KindCase &k : kKinds) {
         TempDir dir;
