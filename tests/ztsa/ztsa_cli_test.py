@@ -166,6 +166,10 @@ CASES += [
     C("detect - package", ["detect", "--json", "-"], 0, stdin=LETTER_DOCX,
       out=lambda o: json_lines(o)[0]["format"] == 110 and json_lines(o)[0]["recognised"]),
     C("stdin twice", ["props", "-", "--files-from", "-"], 2, err=r"only once"),
+    C("detect stdin twice", ["detect", "-", "-"], 2, err=r"only once"),
+    C("props -j 0", ["props", "-j", "0", "-"], 2, stdin=LETTER_DOC, err=r"-j wants 1 to 256"),
+    C("detect -j 257", ["detect", "-j", "257", "-"], 2, stdin=LETTER_DOC, err=r"-j wants 1 to 256"),
+    C("detect without a document", ["detect"], 2, err=r"usage"),
     C("html -", ["html", "--charset", "cp1252", "-"], 0, stdin=b"a<b\xe9", out=r"^a&lt;b&eacute;$"),
     C("convert -", ["convert", "-f", "cp1252", "-t", "utf-8", "-"], 0, stdin=b"caf\xe9", out="^café$"),
 ]
